@@ -1,0 +1,25 @@
+#include "link_state.h"
+
+namespace tidewren::link {
+
+namespace {
+LinkState& Storage() {
+  static LinkState state;
+  return state;
+}
+}  // namespace
+
+LinkState& State() { return Storage(); }
+
+serial::Backend& Serial() {
+  LinkState& s = Storage();
+  if (s.Serial == nullptr) s.Serial = &serial::OperatingSystemBackend();
+  return *s.Serial;
+}
+
+void ResetLinkState(serial::Backend* backend) {
+  Storage() = LinkState{};
+  Storage().Serial = backend;
+}
+
+}  // namespace tidewren::link

@@ -1,0 +1,156 @@
+// Packet exchange: command packets out with their XOR checksum, fixed-length
+// replies and stream packets in, under the two timeout sets.
+#include <algorithm>
+
+#include "link_state.h"
+
+namespace tidewren::link {
+
+namespace {
+constexpr std::int32_t kReceive = 0;
+constexpr std::int32_t kTransmit = 1;
+// Room for the largest packet a length byte can announce, for taking an
+// oversized stream packet off the line without storing past the caller's buffer.
+constexpr std::uint32_t kLargestStreamTail = 256;
+
+// A read of `count` bytes; on a failed call sets 14 with the system code.
+bool ReadOrFail(std::uint8_t* into, std::uint32_t count, std::uint32_t& got) {
+  LinkState& s = State();
+  if (Serial().Read(s.PortHandle, into, count, got)) return true;
+  SetError(14);
+  SaveSystemError(Serial().LastError());
+  return false;
+}
+
+bool ApplyTimeouts(const serial::Timeouts& timeouts) {
+  return Serial().SetTimeouts(State().PortHandle, timeouts);
+}
+}  // namespace
+
+std::uint8_t PacketChecksum(const std::uint8_t* bytes, std::int32_t count) {
+  std::uint8_t sum = 0;
+  for (std::int32_t i = 0; i < count; ++i) sum ^= bytes[i];
+  return sum;
+}
+
+std::int32_t PacketPauseMs() { return std::max(0, State().CommDelay * 5 + 30); }
+
+std::int32_t SetLineDirection(std::int32_t direction) {
+  LinkState& s = State();
+  Serial().ClearErrors(s.PortHandle);
+  const bool transmit = direction == kTransmit;
+  s.LineSettings.fDsrSensitivity = transmit;
+  s.LineSettings.fRtsControl = transmit ? serial::kRtsEnable : serial::kRtsDisable;
+  if (!Serial().SetSettings(s.PortHandle, s.LineSettings)) {
+    RaiseSystemError();
+    return 0;
+  }
+  return 1;
+}
+
+std::int32_t SendPacket(std::int32_t length) {
+  LinkState& s = State();
+  const std::uint8_t checksum = PacketChecksum(s.SendBuffer, length);
+  sAPI_ClearError();
+  s.SendBuffer[length] = checksum;
+  SetLineDirection(kTransmit);  // a failure leaves error 1 set; the send goes on
+
+  const std::uint32_t total = static_cast<std::uint32_t>(length) + 1;
+  std::uint32_t written = 0;
+  std::int32_t result = 0;
+  if (!Serial().Write(s.PortHandle, s.SendBuffer, total, written)) {
+    SetError(13);
+    SaveSystemError(Serial().LastError());
+  } else if (written < total) {
+    SetError(13);
+  } else {
+    Serial().Pause(PacketPauseMs());
+    result = 1;
+  }
+  SetLineDirection(kReceive);
+  return result;
+}
+
+std::int32_t ReceiveReply(std::int32_t length) {
+  LinkState& s = State();
+  sAPI_ClearError();
+  SetLineDirection(kReceive);  // a failure leaves error 1 set; the reply may still come
+
+  const auto wanted = static_cast<std::uint32_t>(length);
+  std::uint32_t first = 0;
+  if (!ApplyTimeouts(s.FirstByteTimeouts)) return FailAndClose();
+  if (!ReadOrFail(s.ReplyBuffer, wanted, first)) return 0;
+  if (!ApplyTimeouts(s.ReplyTimeouts)) return FailAndClose();
+  if (first == 0) {
+    SetError(17);
+    return 0;
+  }
+  std::uint32_t rest = 0;
+  if (first < wanted && !ReadOrFail(s.ReplyBuffer + first, wanted - first, rest)) return 0;
+  if (first + rest != wanted) {
+    SetError(17);
+    return 0;
+  }
+  if (PacketChecksum(s.ReplyBuffer, length - 1) != s.ReplyBuffer[length - 1]) {
+    SetError(7);
+    return 0;
+  }
+  return 1;
+}
+
+std::int32_t ReceiveStreamPacket(std::uint8_t* packet) {
+  LinkState& s = State();
+  sAPI_ClearError();
+
+  std::uint32_t got = 0;
+  if (!ApplyTimeouts(s.FirstByteTimeouts)) return FailAndClose();
+  if (!ReadOrFail(packet, 2, got)) return -1;
+  if (!ApplyTimeouts(s.ReplyTimeouts)) return FailAndClose();
+  if (got == 0) {
+    SetError(17);
+    return -1;
+  }
+  if (got == 1) {
+    std::uint32_t lengthByte = 0;
+    if (!ReadOrFail(packet + 1, 1, lengthByte)) return -1;
+    if (lengthByte == 0) {
+      SetError(17);
+      return -1;
+    }
+  }
+
+  const std::int32_t length = packet[1];
+  const auto tail = static_cast<std::uint32_t>(length) + 1;  // data and checksum
+  if (length > kStreamPacketMaxData) {
+    // Too long for the caller's buffer: take the whole packet off the line in
+    // one read, so the next exchange starts clean, keep what fits, and fail.
+    std::uint8_t scratch[kLargestStreamTail];
+    std::uint32_t taken = 0;
+    if (!ReadOrFail(scratch, tail, taken)) return -1;
+    std::copy_n(scratch, std::min<std::uint32_t>(taken, kStreamPacketSize - 2), packet + 2);
+    SetError(taken < tail ? 17 : 4);
+    return -1;
+  }
+  std::uint32_t taken = 0;
+  if (!ReadOrFail(packet + 2, tail, taken)) return -1;
+  if (taken < tail) {
+    SetError(17);
+    return -1;
+  }
+  if (PacketChecksum(packet, length + 2) != packet[length + 2]) {
+    SetError(7);
+    return -1;
+  }
+  if (length == 0) s.EndOfDives = 1;
+  return length;
+}
+
+std::int32_t FailAndClose() {
+  LinkState& s = State();
+  RaiseSystemError();
+  Serial().Close(s.PortHandle);  // without putting back the saved settings
+  s.PortHandle = serial::kNoPort;
+  return 0;
+}
+
+}  // namespace tidewren::link

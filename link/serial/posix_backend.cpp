@@ -1,0 +1,424 @@
+// The serial service on POSIX systems: termios for the line, ioctls for the
+// modem lines, poll() on a monotonic deadline for both read timeout regimes.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <map>
+
+#include "serial_port.h"
+
+namespace tidewren::serial {
+
+namespace {
+
+std::int64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
+
+struct BaudPair {
+  std::uint32_t rate;
+  speed_t code;
+};
+constexpr BaudPair kBauds[] = {
+    {50, B50},       {75, B75},       {110, B110},     {134, B134},     {150, B150},
+    {200, B200},     {300, B300},     {600, B600},     {1200, B1200},   {1800, B1800},
+    {2400, B2400},   {4800, B4800},   {9600, B9600},   {19200, B19200}, {38400, B38400},
+    {57600, B57600}, {115200, B115200}, {230400, B230400},
+};
+
+bool BaudCode(std::uint32_t rate, speed_t& code) {
+  for (const auto& b : kBauds) {
+    if (b.rate == rate) {
+      code = b.code;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::uint32_t BaudRate(speed_t code) {
+  for (const auto& b : kBauds) {
+    if (b.code == code) return b.rate;
+  }
+  return 0;
+}
+
+// A device without modem lines (a pseudo-terminal, some adapters) refuses
+// the modem ioctls with these codes; that is a line without RTS/DTR/DSR.
+bool NoModemLines(int error) { return error == ENOTTY || error == EINVAL; }
+
+// What the serial service keeps beside the terminal settings.
+struct PortExtras {
+  termios foundAtOpen{};
+  bool hasTermios = false;
+  Timeouts timeouts;
+  LineSettings shadow;  // fields with no termios counterpart
+  bool modemLines = true;
+};
+
+class PosixBackend final : public Backend {
+ public:
+  Handle Open(const char* name) override;
+  bool GetSettings(Handle port, LineSettings& settings) override;
+  bool SetSettings(Handle port, const LineSettings& settings) override;
+  bool GetTimeouts(Handle port, Timeouts& timeouts) override;
+  bool SetTimeouts(Handle port, const Timeouts& timeouts) override;
+  bool SetQueueSizes(Handle port, std::uint32_t input, std::uint32_t output) override;
+  bool Purge(Handle port) override;
+  bool ClearErrors(Handle port) override;
+  bool Write(Handle port, const std::uint8_t* bytes, std::uint32_t count,
+             std::uint32_t& written) override;
+  bool Read(Handle port, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& got) override;
+  bool Close(Handle port) override;
+  std::uint32_t LastError() const override { return lastError_; }
+  void Pause(std::int32_t milliseconds) override;
+
+ private:
+  bool Fail(int error) {
+    lastError_ = static_cast<std::uint32_t>(error);
+    return false;
+  }
+  PortExtras* ExtrasOf(Handle port);
+  bool ReadModemLines(int fd, PortExtras& extras, int& lines);
+  bool SetModemLine(int fd, PortExtras& extras, int line, bool raised);
+  // Reads what is waiting; false on a failure or a line that went away.
+  bool ReadWaiting(int fd, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& got);
+  // Waits for input until deadlineMs (-1: no deadline). 1: input, 0: timed out, -1: failure.
+  int WaitForInput(int fd, std::int64_t deadlineMs, bool& hungUp);
+  // Reads after a wait; a hang-up that brings no byte is a failure, never a spin.
+  bool ReadAfterWait(int fd, bool hungUp, std::uint8_t* bytes, std::uint32_t count,
+                     std::uint32_t& got);
+
+  std::map<int, PortExtras> ports_;
+  std::uint32_t lastError_ = 0;
+};
+
+PortExtras* PosixBackend::ExtrasOf(Handle port) {
+  auto it = ports_.find(static_cast<int>(port));
+  if (it == ports_.end()) {
+    lastError_ = EBADF;
+    return nullptr;
+  }
+  return &it->second;
+}
+
+Handle PosixBackend::Open(const char* name) {
+  if (name == nullptr || *name == '\0') {
+    Fail(ENOENT);
+    return kNoPort;
+  }
+  int fd = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    Fail(errno);
+    return kNoPort;
+  }
+  // No sharing: a second opener of a held port fails.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int error = errno == EWOULDBLOCK ? EBUSY : errno;
+    ::close(fd);
+    Fail(error);
+    return kNoPort;
+  }
+  ::ioctl(fd, TIOCEXCL);  // refused by non-terminals; the lock above still holds
+  PortExtras extras;
+  extras.hasTermios = ::tcgetattr(fd, &extras.foundAtOpen) == 0;
+  extras.shadow.fBinary = true;
+  extras.shadow.fTXContinueOnXoff = true;
+  ports_[fd] = extras;
+  return fd;
+}
+
+bool PosixBackend::ReadModemLines(int fd, PortExtras& extras, int& lines) {
+  lines = 0;
+  if (!extras.modemLines) return true;
+  if (::ioctl(fd, TIOCMGET, &lines) == 0) return true;
+  if (NoModemLines(errno)) {
+    extras.modemLines = false;
+    lines = 0;
+    return true;
+  }
+  return Fail(errno);
+}
+
+bool PosixBackend::SetModemLine(int fd, PortExtras& extras, int line, bool raised) {
+  if (!extras.modemLines) return true;
+  if (::ioctl(fd, raised ? TIOCMBIS : TIOCMBIC, &line) == 0) return true;
+  if (NoModemLines(errno)) {
+    extras.modemLines = false;
+    return true;
+  }
+  return Fail(errno);
+}
+
+bool PosixBackend::GetSettings(Handle port, LineSettings& s) {
+  PortExtras* extras = ExtrasOf(port);
+  if (!extras) return false;
+  const int fd = static_cast<int>(port);
+  termios t{};
+  if (::tcgetattr(fd, &t) != 0) return Fail(errno);
+  int lines = 0;
+  if (!ReadModemLines(fd, *extras, lines)) return false;
+  s = extras->shadow;
+  s.BaudRate = BaudRate(cfgetospeed(&t));
+  switch (t.c_cflag & CSIZE) {
+    case CS5: s.ByteSize = 5; break;
+    case CS6: s.ByteSize = 6; break;
+    case CS7: s.ByteSize = 7; break;
+    default: s.ByteSize = 8; break;
+  }
+  s.Parity = (t.c_cflag & PARENB) ? ((t.c_cflag & PARODD) ? kOddParity : kEvenParity) : kNoParity;
+  s.StopBits = (t.c_cflag & CSTOPB) ? kTwoStopBits : kOneStopBit;
+  s.fParity = (t.c_iflag & INPCK) != 0;
+  s.fOutxCtsFlow = (t.c_cflag & CRTSCTS) != 0;
+  s.fOutX = (t.c_iflag & IXON) != 0;
+  s.fInX = (t.c_iflag & IXOFF) != 0;
+  if (extras->modemLines) {
+    s.fDtrControl = (lines & TIOCM_DTR) ? kDtrEnable : kDtrDisable;
+    s.fRtsControl = (lines & TIOCM_RTS) ? kRtsEnable : kRtsDisable;
+  }
+  return true;
+}
+
+bool PosixBackend::SetSettings(Handle port, const LineSettings& s) {
+  PortExtras* extras = ExtrasOf(port);
+  if (!extras) return false;
+  const int fd = static_cast<int>(port);
+  termios t{};
+  if (::tcgetattr(fd, &t) != 0) return Fail(errno);
+  speed_t speed{};
+  if (!BaudCode(s.BaudRate, speed)) return Fail(EINVAL);
+  cfsetispeed(&t, speed);
+  cfsetospeed(&t, speed);
+  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+  t.c_cflag |= CLOCAL | CREAD;
+  switch (s.ByteSize) {
+    case 5: t.c_cflag |= CS5; break;
+    case 6: t.c_cflag |= CS6; break;
+    case 7: t.c_cflag |= CS7; break;
+    default: t.c_cflag |= CS8; break;
+  }
+  if (s.Parity == kOddParity) t.c_cflag |= PARENB | PARODD;
+  if (s.Parity == kEvenParity) t.c_cflag |= PARENB;
+  if (s.StopBits == kTwoStopBits) t.c_cflag |= CSTOPB;
+  if (s.fOutxCtsFlow) t.c_cflag |= CRTSCTS;
+  t.c_iflag &= ~(INPCK | IXON | IXOFF | IXANY | PARMRK | ISTRIP | IGNBRK | BRKINT | INLCR |
+                 IGNCR | ICRNL);
+  if (s.fParity) t.c_iflag |= INPCK;
+  if (s.fOutX) t.c_iflag |= IXON;
+  if (s.fInX) t.c_iflag |= IXOFF;
+  // Raw transfer: no line editing, no echo, no translation.
+  t.c_lflag &= ~(ICANON | ECHO | ECHOE | ECHONL | ISIG | IEXTEN);
+  t.c_oflag &= ~OPOST;
+  t.c_cc[VMIN] = 1;  // with O_NONBLOCK: EAGAIN when empty, 0 only when the line hung up
+  t.c_cc[VTIME] = 0;
+  if (::tcsetattr(fd, TCSANOW, &t) != 0) return Fail(errno);
+
+  // Input that came while DSR sensitivity was on and DSR low (an echoing
+  // cable holds DSR low while the host transmits) is discarded before the
+  // line turns back to receive.
+  int lines = 0;
+  if (!ReadModemLines(fd, *extras, lines)) return false;
+  if (extras->shadow.fDsrSensitivity && !s.fDsrSensitivity && extras->modemLines &&
+      !(lines & TIOCM_DSR)) {
+    ::tcflush(fd, TCIFLUSH);
+  }
+  if (!SetModemLine(fd, *extras, TIOCM_DTR, s.fDtrControl == kDtrEnable)) return false;
+  if (!SetModemLine(fd, *extras, TIOCM_RTS, s.fRtsControl == kRtsEnable)) return false;
+  extras->shadow = s;
+  return true;
+}
+
+bool PosixBackend::GetTimeouts(Handle port, Timeouts& timeouts) {
+  PortExtras* extras = ExtrasOf(port);
+  if (!extras) return false;
+  timeouts = extras->timeouts;
+  return true;
+}
+
+bool PosixBackend::SetTimeouts(Handle port, const Timeouts& timeouts) {
+  PortExtras* extras = ExtrasOf(port);
+  if (!extras) return false;
+  extras->timeouts = timeouts;
+  return true;
+}
+
+bool PosixBackend::SetQueueSizes(Handle port, std::uint32_t, std::uint32_t) {
+  // The kernel's tty buffers are larger than the link ever needs.
+  return ExtrasOf(port) != nullptr;
+}
+
+bool PosixBackend::Purge(Handle port) {
+  if (!ExtrasOf(port)) return false;
+  if (::tcflush(static_cast<int>(port), TCIOFLUSH) != 0) return Fail(errno);
+  return true;
+}
+
+bool PosixBackend::ClearErrors(Handle port) { return ExtrasOf(port) != nullptr; }
+
+bool PosixBackend::Write(Handle port, const std::uint8_t* bytes, std::uint32_t count,
+                         std::uint32_t& written) {
+  written = 0;
+  if (!ExtrasOf(port)) return false;
+  const int fd = static_cast<int>(port);
+  // Without write timeouts a write waits until the bytes are taken; bound the
+  // wait generously so a stalled line cannot hold the caller for ever.
+  const std::int64_t deadline = NowMs() + 1000 + 10 * static_cast<std::int64_t>(count);
+  while (written < count) {
+    ssize_t n = ::write(fd, bytes + written, count - written);
+    if (n > 0) {
+      written += static_cast<std::uint32_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return Fail(errno);
+    const std::int64_t left = deadline - NowMs();
+    if (left <= 0) return true;  // short: the caller sees the count
+    pollfd p{fd, POLLOUT, 0};
+    int r = ::poll(&p, 1, static_cast<int>(left));
+    if (r < 0 && errno != EINTR) return Fail(errno);
+    if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return Fail(EIO);
+  }
+  // Return once the bytes have left, as the line direction turns after the pause.
+  while (::tcdrain(fd) != 0 && errno == EINTR) {
+  }
+  return true;
+}
+
+bool PosixBackend::ReadWaiting(int fd, std::uint8_t* bytes, std::uint32_t count,
+                               std::uint32_t& got) {
+  while (got < count) {
+    ssize_t n = ::read(fd, bytes + got, count - got);
+    if (n > 0) {
+      got += static_cast<std::uint32_t>(n);
+      continue;
+    }
+    if (n == 0) return Fail(EIO);  // the line hung up
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) return true;
+    return Fail(errno);
+  }
+  return true;
+}
+
+int PosixBackend::WaitForInput(int fd, std::int64_t deadlineMs, bool& hungUp) {
+  hungUp = false;
+  for (;;) {
+    int wait = -1;
+    if (deadlineMs >= 0) {
+      const std::int64_t left = deadlineMs - NowMs();
+      if (left <= 0) return 0;
+      wait = static_cast<int>(std::min<std::int64_t>(left, 1 << 30));
+    }
+    pollfd p{fd, POLLIN, 0};
+    int r = ::poll(&p, 1, wait);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+      return -1;
+    }
+    if (r == 0) continue;  // re-check the deadline
+    if (p.revents & POLLNVAL) {
+      Fail(EBADF);
+      return -1;
+    }
+    // Data, or a hang-up / error that the next read turns into its system code.
+    hungUp = (p.revents & (POLLHUP | POLLERR)) != 0;
+    return 1;
+  }
+}
+
+bool PosixBackend::ReadAfterWait(int fd, bool hungUp, std::uint8_t* bytes, std::uint32_t count,
+                                 std::uint32_t& got) {
+  const std::uint32_t before = got;
+  if (!ReadWaiting(fd, bytes, count, got)) return false;
+  if (hungUp && got == before) return Fail(EIO);
+  return true;
+}
+
+bool PosixBackend::Read(Handle port, std::uint8_t* bytes, std::uint32_t count,
+                        std::uint32_t& got) {
+  got = 0;
+  PortExtras* extras = ExtrasOf(port);
+  if (!extras) return false;
+  const int fd = static_cast<int>(port);
+  const Timeouts t = extras->timeouts;
+  const std::int64_t start = NowMs();
+  if (!ReadWaiting(fd, bytes, count, got)) return false;
+
+  switch (RegimeOf(t)) {
+    case ReadRegime::Immediate:
+      return true;
+    case ReadRegime::FirstByte: {
+      if (got > 0) return true;
+      bool hungUp = false;
+      int r = WaitForInput(fd, start + t.ReadTotalTimeoutConstant, hungUp);
+      if (r < 0) return false;
+      return r == 0 || ReadAfterWait(fd, hungUp, bytes, count, got);
+    }
+    case ReadRegime::Total: {
+      const std::int64_t total = static_cast<std::int64_t>(t.ReadTotalTimeoutConstant) +
+                                 static_cast<std::int64_t>(t.ReadTotalTimeoutMultiplier) * count;
+      const std::int64_t interval = t.ReadIntervalTimeout;
+      std::int64_t lastByteAt = NowMs();
+      while (got < count) {
+        std::int64_t deadline = total > 0 ? start + total : -1;
+        if (got > 0 && interval > 0) {
+          const std::int64_t gap = lastByteAt + interval;
+          deadline = deadline < 0 ? gap : std::min(deadline, gap);
+        }
+        bool hungUp = false;
+        int r = WaitForInput(fd, deadline, hungUp);
+        if (r < 0) return false;
+        if (r == 0) return true;
+        const std::uint32_t before = got;
+        if (!ReadAfterWait(fd, hungUp, bytes, count, got)) return false;
+        if (got > before) lastByteAt = NowMs();
+      }
+      return true;
+    }
+  }
+  return true;
+}
+
+bool PosixBackend::Close(Handle port) {
+  PortExtras* extras = ExtrasOf(port);
+  if (!extras) return false;
+  const int fd = static_cast<int>(port);
+  // Leave the terminal as it was found.
+  if (extras->hasTermios) ::tcsetattr(fd, TCSANOW, &extras->foundAtOpen);
+  ports_.erase(fd);
+  if (::close(fd) != 0 && errno != EINTR) return Fail(errno);
+  return true;
+}
+
+void PosixBackend::Pause(std::int32_t milliseconds) {
+  if (milliseconds <= 0) return;
+  timespec until{};
+  clock_gettime(CLOCK_MONOTONIC, &until);
+  until.tv_sec += milliseconds / 1000;
+  until.tv_nsec += static_cast<long>(milliseconds % 1000) * 1'000'000L;
+  if (until.tv_nsec >= 1'000'000'000L) {
+    until.tv_sec += 1;
+    until.tv_nsec -= 1'000'000'000L;
+  }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
+}  // namespace
+
+Backend& OperatingSystemBackend() {
+  static PosixBackend backend;
+  return backend;
+}
+
+}  // namespace tidewren::serial

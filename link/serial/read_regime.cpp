@@ -1,0 +1,18 @@
+#include "serial_port.h"
+
+namespace tidewren::serial {
+
+ReadRegime RegimeOf(const Timeouts& t) {
+  if (t.ReadIntervalTimeout == kMaxTimeout) {
+    if (t.ReadTotalTimeoutMultiplier == kMaxTimeout && t.ReadTotalTimeoutConstant > 0 &&
+        t.ReadTotalTimeoutConstant < kMaxTimeout) {
+      return ReadRegime::FirstByte;
+    }
+    if (t.ReadTotalTimeoutMultiplier == 0 && t.ReadTotalTimeoutConstant == 0) {
+      return ReadRegime::Immediate;
+    }
+  }
+  return ReadRegime::Total;
+}
+
+}  // namespace tidewren::serial

@@ -1,0 +1,371 @@
+#include "simulated_backend.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <stdexcept>
+
+namespace tidewren::serial {
+
+namespace {
+constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max();
+constexpr std::size_t kInputQueueLimit = 65536;  // the service never holds more
+
+bool RtsRaised(const LineSettings& s) { return s.fRtsControl == kRtsEnable; }
+}  // namespace
+
+const char* OpName(Op op) {
+  switch (op) {
+    case Op::Open: return "Open";
+    case Op::GetSettings: return "GetSettings";
+    case Op::SetSettings: return "SetSettings";
+    case Op::GetTimeouts: return "GetTimeouts";
+    case Op::SetTimeouts: return "SetTimeouts";
+    case Op::SetQueueSizes: return "SetQueueSizes";
+    case Op::Purge: return "Purge";
+    case Op::ClearErrors: return "ClearErrors";
+    case Op::Write: return "Write";
+    case Op::Read: return "Read";
+    case Op::Close: return "Close";
+    case Op::Pause: return "Pause";
+  }
+  return "?";
+}
+
+SimulatedBackend::SimulatedBackend() = default;
+
+LineSettings SimulatedBackend::DefaultSettings() {
+  LineSettings s;
+  s.BaudRate = 9600;
+  s.ByteSize = 8;
+  s.Parity = kNoParity;
+  s.StopBits = kOneStopBit;
+  s.fBinary = true;
+  s.fDtrControl = kDtrEnable;
+  s.fRtsControl = kRtsEnable;
+  s.fTXContinueOnXoff = true;
+  return s;
+}
+
+void SimulatedBackend::AddPort(const std::string& name, LinePeer* peer, const LineSettings& initial,
+                               const Timeouts& initialTimeouts) {
+  Port port;
+  port.peer = peer;
+  port.settings = initial;
+  port.timeouts = initialTimeouts;
+  ports_[name] = std::move(port);
+}
+
+void SimulatedBackend::FailNext(Op op, std::uint32_t systemCode, int skip) {
+  failures_[op].push_back({systemCode, skip});
+}
+
+void SimulatedBackend::ShortWriteNext(std::uint32_t count) { shortWrites_.push_back(count); }
+
+void SimulatedBackend::InjectInput(const std::string& name, std::int64_t atNs,
+                                   std::vector<std::uint8_t> bytes) {
+  auto& injected = ports_.at(name).injected;
+  for (auto b : bytes) injected.push_back({atNs, b});
+  std::stable_sort(injected.begin(), injected.end(),
+                   [](const TimedByte& a, const TimedByte& b) { return a.atNs < b.atNs; });
+}
+
+void SimulatedBackend::AdvanceTo(std::int64_t atNs) { nowNs_ = std::max(nowNs_, atNs); }
+
+const LineSettings& SimulatedBackend::SettingsOf(const std::string& name) const {
+  return ports_.at(name).settings;
+}
+const Timeouts& SimulatedBackend::TimeoutsOf(const std::string& name) const {
+  return ports_.at(name).timeouts;
+}
+bool SimulatedBackend::IsOpen(const std::string& name) const { return ports_.at(name).open; }
+std::size_t SimulatedBackend::PendingInput(const std::string& name) const {
+  return ports_.at(name).input.size();
+}
+int SimulatedBackend::OpenHandles() const { return static_cast<int>(handles_.size()); }
+
+SimulatedBackend::Port* SimulatedBackend::PortOf(Handle port) {
+  auto it = handles_.find(port);
+  if (it == handles_.end()) return nullptr;
+  return &ports_.at(it->second);
+}
+
+bool SimulatedBackend::Fails(Op op) {
+  auto it = failures_.find(op);
+  if (it == failures_.end() || it->second.empty()) return false;
+  auto& next = it->second.front();
+  if (next.skip > 0) {
+    --next.skip;
+    return false;
+  }
+  lastError_ = next.code;
+  it->second.pop_front();
+  return true;
+}
+
+TraceEntry& SimulatedBackend::Record(Op op) {
+  TraceEntry entry;
+  entry.op = op;
+  entry.startNs = nowNs_;
+  entry.endNs = nowNs_;
+  trace_.push_back(std::move(entry));
+  return trace_.back();
+}
+
+bool SimulatedBackend::Refuse(TraceEntry& entry, std::uint32_t code) {
+  lastError_ = code;
+  entry.ok = false;
+  return false;
+}
+
+std::optional<std::int64_t> SimulatedBackend::NextArrival(Port& port) {
+  std::optional<std::int64_t> next;
+  if (port.peer) next = port.peer->NextByteTime();
+  if (!port.injected.empty() && (!next || port.injected.front().atNs < *next)) {
+    next = port.injected.front().atNs;
+  }
+  return next;
+}
+
+void SimulatedBackend::TakeArrival(Port& port, std::int64_t atNs) {
+  std::uint8_t value = 0;
+  bool fromPeer = false;
+  if (!port.injected.empty() && port.injected.front().atNs == atNs) {
+    value = port.injected.front().value;
+    port.injected.pop_front();
+  } else {
+    value = port.peer->TakeByte();
+    fromPeer = true;
+  }
+  // The service drops input that arrives while DSR sensitivity is on and DSR is low.
+  if (port.open && fromPeer && port.settings.fDsrSensitivity && !port.peer->Dsr(atNs)) {
+    ++discardedByDsr_;
+    return;
+  }
+  if (port.open && port.input.size() < kInputQueueLimit) port.input.push_back(value);
+}
+
+void SimulatedBackend::Deliver(Port& port, std::int64_t atNs) {
+  for (auto next = NextArrival(port); next && *next <= atNs; next = NextArrival(port)) {
+    TakeArrival(port, *next);
+  }
+}
+
+std::uint32_t SimulatedBackend::ReadWaiting(Port& port, std::uint8_t* bytes, std::uint32_t count) {
+  std::uint32_t n = 0;
+  while (n < count && !port.input.empty()) {
+    bytes[n++] = port.input.front();
+    port.input.pop_front();
+  }
+  return n;
+}
+
+Handle SimulatedBackend::Open(const char* name) {
+  auto& entry = Record(Op::Open);
+  entry.name = name ? name : "";
+  std::uint32_t refusal = 0;
+  auto it = ports_.find(entry.name);
+  if (Fails(Op::Open)) {
+    refusal = lastError_;
+  } else if (it == ports_.end()) {
+    refusal = ENOENT;
+  } else if (it->second.open) {
+    refusal = EBUSY;
+  }
+  if (refusal != 0) {
+    Refuse(entry, refusal);
+    return kNoPort;
+  }
+  Port& port = it->second;
+  if (port.peer) {
+    // Whatever the device sent while nobody listened is gone.
+    bool wasOpen = port.open;
+    port.open = false;
+    Deliver(port, nowNs_);
+    port.open = wasOpen;
+    port.peer->HostOpened(nowNs_);
+  }
+  port.open = true;
+  port.input.clear();
+  Handle handle = nextHandle_++;
+  handles_[handle] = it->first;
+  return handle;
+}
+
+bool SimulatedBackend::GetSettings(Handle h, LineSettings& settings) {
+  auto& entry = Record(Op::GetSettings);
+  Port* port = PortOf(h);
+  if (!port) return Refuse(entry, EBADF);
+  if (Fails(Op::GetSettings)) return Refuse(entry, lastError_);
+  settings = port->settings;
+  entry.settings = settings;
+  return true;
+}
+
+bool SimulatedBackend::SetSettings(Handle h, const LineSettings& settings) {
+  auto& entry = Record(Op::SetSettings);
+  entry.settings = settings;
+  Port* port = PortOf(h);
+  if (!port) return Refuse(entry, EBADF);
+  if (Fails(Op::SetSettings)) return Refuse(entry, lastError_);
+  Deliver(*port, nowNs_);
+  bool rtsChanged = RtsRaised(port->settings) != RtsRaised(settings);
+  port->settings = settings;
+  if (rtsChanged && port->peer) port->peer->HostRts(nowNs_, RtsRaised(settings));
+  return true;
+}
+
+bool SimulatedBackend::GetTimeouts(Handle h, Timeouts& timeouts) {
+  auto& entry = Record(Op::GetTimeouts);
+  Port* port = PortOf(h);
+  if (!port) return Refuse(entry, EBADF);
+  if (Fails(Op::GetTimeouts)) return Refuse(entry, lastError_);
+  timeouts = port->timeouts;
+  entry.timeouts = timeouts;
+  return true;
+}
+
+bool SimulatedBackend::SetTimeouts(Handle h, const Timeouts& timeouts) {
+  auto& entry = Record(Op::SetTimeouts);
+  entry.timeouts = timeouts;
+  Port* port = PortOf(h);
+  if (!port) return Refuse(entry, EBADF);
+  if (Fails(Op::SetTimeouts)) return Refuse(entry, lastError_);
+  port->timeouts = timeouts;
+  return true;
+}
+
+bool SimulatedBackend::SetQueueSizes(Handle h, std::uint32_t, std::uint32_t) {
+  auto& entry = Record(Op::SetQueueSizes);
+  if (!PortOf(h)) return Refuse(entry, EBADF);
+  if (Fails(Op::SetQueueSizes)) return Refuse(entry, lastError_);
+  return true;
+}
+
+bool SimulatedBackend::Purge(Handle h) {
+  auto& entry = Record(Op::Purge);
+  Port* port = PortOf(h);
+  if (!port) return Refuse(entry, EBADF);
+  if (Fails(Op::Purge)) return Refuse(entry, lastError_);
+  Deliver(*port, nowNs_);
+  port->input.clear();
+  return true;
+}
+
+bool SimulatedBackend::ClearErrors(Handle h) {
+  auto& entry = Record(Op::ClearErrors);
+  if (!PortOf(h)) return Refuse(entry, EBADF);
+  if (Fails(Op::ClearErrors)) return Refuse(entry, lastError_);
+  return true;
+}
+
+bool SimulatedBackend::Write(Handle h, const std::uint8_t* bytes, std::uint32_t count,
+                             std::uint32_t& written) {
+  auto& entry = Record(Op::Write);
+  entry.requested = count;
+  written = 0;
+  Port* port = PortOf(h);
+  if (!port) return Refuse(entry, EBADF);
+  if (Fails(Op::Write)) return Refuse(entry, lastError_);
+  Deliver(*port, nowNs_);
+  std::uint32_t taken = count;
+  if (!shortWrites_.empty()) {
+    taken = std::min(count, shortWrites_.front());
+    shortWrites_.pop_front();
+  }
+  entry.bytes.assign(bytes, bytes + taken);
+  const std::int64_t start = nowNs_;
+  if (port->peer) {
+    for (std::uint32_t i = 0; i < taken; ++i) {
+      port->peer->HostByte(start + static_cast<std::int64_t>(i + 1) * kByteTimeNs2400, bytes[i]);
+    }
+  }
+  if (writeBlocks_) {
+    nowNs_ = start + static_cast<std::int64_t>(taken) * kByteTimeNs2400;
+    Deliver(*port, nowNs_);
+  }
+  written = taken;
+  trace_.back().endNs = nowNs_;
+  return true;
+}
+
+bool SimulatedBackend::Read(Handle h, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& got) {
+  auto& entry = Record(Op::Read);
+  entry.requested = count;
+  got = 0;
+  Port* port = PortOf(h);
+  if (!port) return Refuse(entry, EBADF);
+  if (Fails(Op::Read)) return Refuse(entry, lastError_);
+  const Timeouts t = port->timeouts;
+  Deliver(*port, nowNs_);
+  got = ReadWaiting(*port, bytes, count);
+
+  switch (RegimeOf(t)) {
+    case ReadRegime::Immediate:
+      break;
+    case ReadRegime::FirstByte:
+      if (got == 0) {
+        auto next = NextArrival(*port);
+        const std::int64_t limit = nowNs_ + Ms(t.ReadTotalTimeoutConstant);
+        if (next && *next <= limit) {
+          nowNs_ = std::max(nowNs_, *next);
+          Deliver(*port, nowNs_);
+          got = ReadWaiting(*port, bytes, count);
+        } else {
+          nowNs_ = limit;
+        }
+      }
+      break;
+    case ReadRegime::Total: {
+      const std::int64_t totalMs = static_cast<std::int64_t>(t.ReadTotalTimeoutConstant) +
+                                   static_cast<std::int64_t>(t.ReadTotalTimeoutMultiplier) * count;
+      const std::int64_t deadline = totalMs > 0 ? entry.startNs + Ms(totalMs) : kForever;
+      const std::int64_t interval =
+          t.ReadIntervalTimeout > 0 ? Ms(t.ReadIntervalTimeout) : kForever;
+      std::int64_t lastByteAt = nowNs_;
+      while (got < count) {
+        auto next = NextArrival(*port);
+        std::int64_t limit = deadline;
+        if (got > 0 && interval != kForever) limit = std::min(limit, lastByteAt + interval);
+        if (!next || *next > limit) {
+          // Nothing more comes in time; a read without any limit would block
+          // for ever on a silent line, which the simulation ends here instead.
+          if (limit != kForever) nowNs_ = std::max(nowNs_, limit);
+          break;
+        }
+        nowNs_ = std::max(nowNs_, *next);
+        Deliver(*port, nowNs_);
+        std::uint32_t more = ReadWaiting(*port, bytes + got, count - got);
+        if (more > 0) lastByteAt = nowNs_;
+        got += more;
+      }
+      break;
+    }
+  }
+  trace_.back().bytes.assign(bytes, bytes + got);
+  trace_.back().endNs = nowNs_;
+  return true;
+}
+
+bool SimulatedBackend::Close(Handle h) {
+  auto& entry = Record(Op::Close);
+  Port* port = PortOf(h);
+  if (!port) return Refuse(entry, EBADF);
+  // A failed close still releases the handle, as the operating system does.
+  bool fails = Fails(Op::Close);
+  if (port->peer) port->peer->HostClosed(nowNs_);
+  port->open = false;
+  port->input.clear();
+  handles_.erase(h);
+  if (fails) return Refuse(entry, lastError_);
+  return true;
+}
+
+void SimulatedBackend::Pause(std::int32_t milliseconds) {
+  auto& entry = Record(Op::Pause);
+  entry.pauseMs = milliseconds;
+  nowNs_ += Ms(std::max<std::int32_t>(milliseconds, 0));
+  entry.endNs = nowNs_;
+}
+
+}  // namespace tidewren::serial

@@ -1,0 +1,95 @@
+// The error state and its messages as callers see them through the C interface.
+#include <cstring>
+#include <string>
+
+#include "link_fixture.h"
+
+namespace tidewren::testing {
+namespace {
+
+class ErrorStateTest : public LinkFixture {};
+
+std::string Message() {
+  const char* text = "not written";
+  sAPI_GetErrorMessage(&text);
+  return text;
+}
+
+TEST_F(ErrorStateTest, StartsClearWithTheEmptyMessage) {
+  EXPECT_EQ(sAPI_Error(), 0);
+  EXPECT_EQ(sAPI_ExtendedError(), 0u);
+  const char* text = nullptr;
+  EXPECT_EQ(sAPI_GetErrorMessage(&text), 0);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "");
+}
+
+TEST_F(ErrorStateTest, ThrowErrorStoresTheSignExtendedLowByte) {
+  struct Case {
+    std::int32_t given;
+    std::int32_t stored;
+    const char* message;
+  };
+  const Case cases[] = {
+      {17, 17, "Device Timed Out"}, {275, 19, "Stack Overflow"}, {200, -56, ""},
+      {256, 0, ""},                 {-1, -1, ""},                {127, 127, ""},
+      {4, 4, "Buffer Overrun"},     {12, 12, "Bad Command Echo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    link::State().ExtendedError = 77;
+    EXPECT_EQ(sAPI_ThrowError(c.given), c.stored);
+    EXPECT_EQ(sAPI_Error(), c.stored);
+    EXPECT_EQ(Message(), c.message);
+    EXPECT_EQ(sAPI_ExtendedError(), 77u) << "the system code is left alone";
+  }
+}
+
+TEST_F(ErrorStateTest, EveryCodeHasItsFixedMessage) {
+  const char* expected[] = {"",
+                            "Unknown or System Error",
+                            "Critical Error - Terminating Program",
+                            "Can't Get Memory",
+                            "Buffer Overrun",
+                            "Bad Write Parameter",
+                            "Bad Read Parameter",
+                            "Checksum Error",
+                            "Data did not match expected values",
+                            "Can't Set Model",
+                            "Expected Metric or Imperial",
+                            "Can't Open Com Port",
+                            "Bad Command Echo",
+                            "Error on Write",
+                            "Error on Read",
+                            "Invalid Sample Rate",
+                            "The Interface was Not Detected",
+                            "Device Timed Out",
+                            "Stack Underflow",
+                            "Stack Overflow"};
+  for (int code = 0; code < 20; ++code) {
+    sAPI_ThrowError(code);
+    const char* text = nullptr;
+    EXPECT_EQ(sAPI_GetErrorMessage(&text), code);
+    EXPECT_STREQ(text, expected[code]);
+  }
+}
+
+TEST_F(ErrorStateTest, ClearErrorClearsBothFields) {
+  sAPI_ThrowError(14);
+  link::SaveSystemError(5);
+  EXPECT_EQ(sAPI_ClearError(), 0);
+  EXPECT_EQ(sAPI_Error(), 0);
+  EXPECT_EQ(sAPI_ExtendedError(), 0u);
+}
+
+TEST_F(ErrorStateTest, RaiseSystemErrorSetsOneAndTheServicesCode) {
+  OpenDirectly();
+  sim.FailNext(Op::SetSettings, 71);
+  EXPECT_EQ(link::SetLineDirection(1), 0);
+  EXPECT_EQ(sAPI_Error(), 1);
+  EXPECT_EQ(sAPI_ExtendedError(), 71u);
+  EXPECT_EQ(Message(), "Unknown or System Error");
+}
+
+}  // namespace
+}  // namespace tidewren::testing

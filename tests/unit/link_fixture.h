@@ -1,0 +1,65 @@
+// A link on the simulated serial service with one port, "SIM1", already open
+// and set up as the port connection leaves it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "link_state.h"
+#include "serial/simulated_backend.h"
+
+namespace tidewren::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+using serial::Ms;
+using serial::Op;
+
+class LinkFixture : public ::testing::Test {
+ protected:
+  static constexpr const char* kPort = "SIM1";
+
+  void SetUp() override {
+    link::ResetLinkState(&sim);
+    sim.AddPort(kPort);
+  }
+  void TearDown() override { link::ResetLinkState(); }
+
+  // Opens the port directly on the service, with the link's working settings.
+  void OpenDirectly() {
+    auto& s = link::State();
+    s.PortHandle = sim.Open(kPort);
+    ASSERT_NE(s.PortHandle, serial::kNoPort);
+    s.LineSettings = serial::SimulatedBackend::DefaultSettings();
+    s.LineSettings.BaudRate = 2400;
+    s.LineSettings.Parity = serial::kOddParity;
+    s.LineSettings.fRtsControl = serial::kRtsDisable;
+    s.ReplyTimeouts = {0, 80, 900, 0, 0};
+    s.FirstByteTimeouts = {serial::kMaxTimeout, serial::kMaxTimeout, 2000, 0, 0};
+    s.PortOpen = 1;
+    sim.ClearTrace();
+  }
+
+  void Send(const Bytes& command) {
+    std::copy(command.begin(), command.end(), link::State().SendBuffer);
+  }
+
+  Bytes Reply(int length) const {
+    return Bytes(link::State().ReplyBuffer, link::State().ReplyBuffer + length);
+  }
+
+  // Trace entries of one kind of call.
+  std::vector<serial::TraceEntry> Calls(Op op) const {
+    std::vector<serial::TraceEntry> out;
+    for (const auto& e : sim.Trace()) {
+      if (e.op == op) out.push_back(e);
+    }
+    return out;
+  }
+
+  serial::SimulatedBackend sim;
+};
+
+}  // namespace tidewren::testing
