@@ -1,0 +1,67 @@
+#include "sim/answers.h"
+
+#include <algorithm>
+
+#include "sim/checksum.h"
+
+namespace tidewren::sim {
+
+namespace {
+
+std::uint8_t High(std::uint16_t a) { return static_cast<std::uint8_t>(a >> 8); }
+std::uint8_t Low(std::uint16_t a) { return static_cast<std::uint8_t>(a & 0xFF); }
+
+void AppendChecksum(std::vector<std::uint8_t>& bytes) { bytes.push_back(XorOf(bytes)); }
+
+}  // namespace
+
+Packet ReadReply(const Memory& memory, std::uint16_t address, std::uint8_t count) {
+  Packet p{{0x05, High(address), Low(address), count}, "read reply", true};
+  const auto data = memory.Read(address, count);
+  p.bytes.insert(p.bytes.end(), data.begin(), data.end());
+  AppendChecksum(p.bytes);
+  return p;
+}
+
+Packet EnableReply() {
+  Packet p{{0x07, 0xA5}, "write-enable reply", false};
+  AppendChecksum(p.bytes);
+  return p;
+}
+
+Packet WriteReply(std::uint16_t address, std::uint8_t count) {
+  Packet p{{0x06, High(address), Low(address), count}, "write reply", true};
+  AppendChecksum(p.bytes);
+  return p;
+}
+
+Packet StreamPacket(std::uint8_t request, std::span<const std::uint8_t> data) {
+  Packet p{{request, static_cast<std::uint8_t>(data.size())},
+           "dive packet of " + std::to_string(data.size()) + " bytes", false};
+  p.bytes.insert(p.bytes.end(), data.begin(), data.end());
+  AppendChecksum(p.bytes);
+  return p;
+}
+
+Packet EndPacket(std::uint8_t request) { return {{request, 0x00, request}, "no more dives", false}; }
+
+std::vector<Packet> DivePackets(std::uint8_t request, std::span<const std::uint8_t> wire) {
+  std::vector<Packet> packets;
+  for (std::size_t offset = 0; offset < wire.size(); offset += kStreamChunk) {
+    const std::size_t size = std::min(kStreamChunk, wire.size() - offset);
+    packets.push_back(StreamPacket(request, wire.subspan(offset, size)));
+  }
+  return packets;
+}
+
+std::vector<Packet> OversizeDivePackets(std::uint8_t request, std::span<const std::uint8_t> wire,
+                                        std::uint8_t firstLength) {
+  const std::size_t taken = std::min<std::size_t>(firstLength, wire.size());
+  std::vector<std::uint8_t> first(wire.begin(), wire.begin() + static_cast<std::ptrdiff_t>(taken));
+  first.resize(firstLength, 0x00);
+  std::vector<Packet> packets{StreamPacket(request, first)};
+  for (Packet& p : DivePackets(request, wire.subspan(taken))) packets.push_back(std::move(p));
+  return packets;
+}
+
+}  // namespace tidewren::sim

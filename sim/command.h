@@ -1,0 +1,39 @@
+// The commands a host sends, as the device recognises them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tidewren::sim {
+
+inline constexpr std::uint8_t kCmdRead = 0x05;
+inline constexpr std::uint8_t kCmdWrite = 0x06;
+inline constexpr std::uint8_t kCmdWriteEnable = 0x07;
+inline constexpr std::uint8_t kCmdFirstDive = 0x08;
+inline constexpr std::uint8_t kCmdNextDive = 0x09;
+inline constexpr std::uint8_t kCommandKey = 0xA5;  // second byte of 07, 08 and 09
+inline constexpr std::size_t kMaxTransfer = 32;    // bytes of one read or write
+
+enum class CommandKind {
+  Read, WriteEnable, Write, FirstDive, NextDive,
+  Invalid,     // complete but not to be answered: bad checksum, count or key
+  Unknown,     // unknown first byte or impossible write count: the rest is skipped
+  Incomplete,  // its bytes stopped coming
+};
+
+struct Command {
+  CommandKind kind = CommandKind::Invalid;
+  std::vector<std::uint8_t> bytes;  // as received, checksum included
+  std::int64_t endNs = 0;           // arrival of its last byte
+  std::string problem;              // why it is not answered
+
+  std::uint16_t Address() const;               // Read and Write
+  std::uint8_t Count() const { return bytes.at(3); }  // Read and Write
+  bool IsProbe() const;                        // a read of one byte at 0x24
+};
+
+// One line of text saying what a command is, for the traffic log.
+std::string Describe(const Command& command);
+
+}  // namespace tidewren::sim

@@ -1,0 +1,198 @@
+#include "sim/device.h"
+
+#include <algorithm>
+
+namespace tidewren::sim {
+
+namespace {
+
+constexpr std::size_t kRtsHistoryKept = 64;
+
+bool IsCommand(CommandKind kind) {
+  return kind != CommandKind::Invalid && kind != CommandKind::Unknown &&
+         kind != CommandKind::Incomplete;
+}
+
+}  // namespace
+
+Device::Device(Memory memory, DiveLog dives, DeviceOptions options)
+    : memory_(std::move(memory)),
+      dives_(std::move(dives)),
+      options_(options),
+      parser_(options.commandGapNs) {}
+
+void Device::HostOpened(std::int64_t /*atNs*/) { Forget(); }
+
+void Device::HostClosed(std::int64_t /*atNs*/) { Forget(); }
+
+void Device::Forget() {
+  parser_.Reset();
+  pending_.clear();
+  outgoing_.clear();
+  armed_ = false;
+  rtsRaised_ = false;
+  rtsHistory_.clear();
+}
+
+void Device::HostByte(std::int64_t atNs, std::uint8_t value) {
+  if (options_.echoCable && rtsRaised_) outgoing_.emplace(atNs, value);
+  for (const Command& command : parser_.Feed(atNs, value)) Handle(command);
+}
+
+void Device::HostRts(std::int64_t atNs, bool raised) {
+  rtsHistory_.emplace_back(atNs, raised);
+  if (rtsHistory_.size() > kRtsHistoryKept) rtsHistory_.pop_front();
+  rtsRaised_ = raised;
+  if (!raised) {
+    rtsLoweredNs_ = atNs;
+    SchedulePending();
+  }
+}
+
+std::optional<std::int64_t> Device::NextByteTime() const {
+  if (outgoing_.empty()) return std::nullopt;
+  return outgoing_.begin()->first;
+}
+
+std::optional<TimedByte> Device::TakeByte() {
+  if (outgoing_.empty()) return std::nullopt;
+  const auto first = outgoing_.begin();
+  const TimedByte byte{first->first, first->second};
+  outgoing_.erase(first);
+  return byte;
+}
+
+bool Device::Dsr(std::int64_t atNs) const { return !options_.echoCable || !RtsAt(atNs); }
+
+bool Device::RtsAt(std::int64_t atNs) const {
+  for (auto change = rtsHistory_.rbegin(); change != rtsHistory_.rend(); ++change) {
+    if (change->first <= atNs) return change->second;
+  }
+  return rtsHistory_.empty() ? false : !rtsHistory_.front().second;
+}
+
+void Device::Handle(const Command& command) {
+  if (listener_ != nullptr) listener_->CommandReceived(command);
+  if (!IsCommand(command.kind) || Suppressed(command)) return;
+  std::vector<Packet> packets = Answer(command);
+  if (packets.empty()) return;
+  pending_.push_back({command.endNs, std::move(packets)});
+  SchedulePending();
+}
+
+bool Device::Suppressed(const Command& command) {
+  if (options_.faults.silent || fallenSilent_) return true;
+  if (!command.IsProbe()) return false;
+  ++probesSeen_;
+  return probesSeen_ < options_.faults.answerFromProbe;
+}
+
+std::vector<Packet> Device::Answer(const Command& command) {
+  switch (command.kind) {
+    case CommandKind::Read:
+      return {ReadReply(memory_, command.Address(), command.Count())};
+    case CommandKind::WriteEnable:
+      armed_ = true;
+      return {EnableReply()};
+    case CommandKind::Write:
+      return StoreWrite(command);
+    case CommandKind::FirstDive:
+      return DiveAnswer(kCmdFirstDive, 0);
+    case CommandKind::NextDive:
+      return DiveAnswer(kCmdNextDive, nextDive_);
+    default:
+      return {};
+  }
+}
+
+std::vector<Packet> Device::StoreWrite(const Command& command) {
+  if (!armed_) return {};
+  armed_ = false;
+  const std::uint8_t count = command.Count();
+  memory_.Write(command.Address(), std::span(command.bytes).subspan(4, count));
+  if (listener_ != nullptr) listener_->MemoryWritten(command.Address(), count);
+  if (!options_.faults.wrongWriteCount) return {WriteReply(command.Address(), count)};
+  Packet reply = WriteReply(command.Address(), static_cast<std::uint8_t>(count + 1));
+  reply.meaning += " with a wrong count";
+  return {reply};
+}
+
+std::vector<Packet> Device::DiveAnswer(std::uint8_t request, std::size_t index) {
+  if (index >= dives_.size()) {
+    nextDive_ = dives_.size();
+    return {EndPacket(request)};
+  }
+  nextDive_ = index + 1;
+  const int number = static_cast<int>(index) + 1;
+  const Faults& f = options_.faults;
+  const std::vector<std::uint8_t> wire = WireBytes(dives_[index]);
+  std::vector<Packet> packets =
+      f.oversizeDive == number
+          ? OversizeDivePackets(request, wire,
+                                static_cast<std::uint8_t>(std::clamp(f.oversizeLength, 1, 255)))
+          : DivePackets(request, wire);
+  if (f.silentInDive == number) {
+    fallenSilent_ = true;
+    if (packets.size() >= 2) {
+      packets.resize(packets.size() / 2);
+    } else {
+      packets[0].bytes.resize(packets[0].bytes.size() / 2);
+      packets[0].meaning += ", cut short";
+    }
+  }
+  return packets;
+}
+
+void Device::SchedulePending() {
+  if (rtsRaised_) return;
+  for (const Pending& answer : pending_) {
+    std::int64_t start = std::max(answer.readyNs, rtsLoweredNs_) + options_.latencyNs;
+    start = std::max(start, lineFreeNs_);
+    for (const Packet& packet : answer.packets) start = Send(start, packet);
+  }
+  pending_.clear();
+}
+
+std::int64_t Device::Send(std::int64_t startNs, const Packet& packet) {
+  const Faults& f = options_.faults;
+  const std::vector<std::uint8_t> bytes = WithFaults(packet.bytes, ++answersStarted_);
+  std::size_t splitAt = 0;
+  if (f.split && bytes.size() >= 2) {
+    const std::size_t wanted = f.splitAt > 0 ? static_cast<std::size_t>(f.splitAt) : bytes.size() / 2;
+    splitAt = std::clamp<std::size_t>(wanted, 1, bytes.size() - 1);
+  }
+  std::int64_t end = Emit(startNs, bytes, splitAt);
+  if (listener_ != nullptr && !bytes.empty()) {
+    listener_->PacketSent(startNs + kByteTimeNs, bytes, packet.meaning);
+  }
+  if (packet.memoryReply && f.strayBytes > 0) {
+    const std::vector<std::uint8_t> stray(static_cast<std::size_t>(f.strayBytes), f.strayValue);
+    const std::int64_t strayStart = end;
+    end = Emit(strayStart, stray, 0);
+    if (listener_ != nullptr) listener_->PacketSent(strayStart + kByteTimeNs, stray, "stray bytes");
+  }
+  return end;
+}
+
+std::vector<std::uint8_t> Device::WithFaults(std::vector<std::uint8_t> bytes, int number) const {
+  const Faults& f = options_.faults;
+  if (f.badChecksumAnswer == number && !bytes.empty()) bytes.back() ^= 0xFF;
+  if (f.cutAnswer == number) {
+    bytes.resize(bytes.size() - std::min(bytes.size(), static_cast<std::size_t>(std::max(f.cutBytes, 0))));
+  }
+  return bytes;
+}
+
+std::int64_t Device::Emit(std::int64_t startNs, std::span<const std::uint8_t> bytes,
+                          std::size_t splitAt) {
+  std::int64_t at = startNs;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    at = startNs + static_cast<std::int64_t>(i + 1) * kByteTimeNs;
+    if (splitAt > 0 && i >= splitAt) at += options_.faults.splitGapNs;
+    outgoing_.emplace(at, bytes[i]);
+  }
+  lineFreeNs_ = std::max(lineFreeNs_, at);
+  return at;
+}
+
+}  // namespace tidewren::sim

@@ -1,0 +1,139 @@
+// tidewren-sim: the emulated dive computer served on a pseudo-terminal.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "sim/announce.h"
+#include "sim/device.h"
+#include "sim/tool/options.h"
+#include "sim/tool/pseudo_terminal.h"
+#include "sim/tool/real_time_server.h"
+#include "sim/tool/sim_listener.h"
+
+namespace {
+
+using namespace tidewren::sim;
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnStopSignal(int) { g_stop = 1; }
+
+// Blocks the stop signals outside the wait and returns the mask for the wait.
+sigset_t TakeStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    sigaction(signal, &action, nullptr);
+    sigaddset(&stopSignals, signal);
+  }
+  ::signal(SIGPIPE, SIG_IGN);
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &stopSignals, &previous);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigdelset(&previous, signal);
+  return previous;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "tidewren-sim: %s\n", message.c_str());
+  return 1;
+}
+
+std::optional<Memory> MakeMemory(const SimOptions& o, std::string& error) {
+  Memory memory = Memory::Generated(o.memorySeed, o.model);
+  if (!o.memoryFile.empty() && !memory.LoadFile(o.memoryFile, error)) return std::nullopt;
+  if (o.modelGiven) memory.Set(kModelAddress, o.model);
+  return memory;
+}
+
+std::optional<DiveLog> MakeDives(const SimOptions& o, std::string& error) {
+  if (o.diveFile.empty()) return GenerateDiveLog(o.diveSeed, o.diveCount);
+  DiveLog log;
+  if (!LoadDiveLog(o.diveFile, log, error)) return std::nullopt;
+  return log;
+}
+
+DeviceOptions MakeDeviceOptions(const SimOptions& o) {
+  DeviceOptions d;
+  d.latencyNs = Milliseconds(o.latencyMs);
+  d.commandGapNs = Milliseconds(o.commandGapMs);
+  d.faults = o.faults;
+  return d;
+}
+
+// Points `link` at `target`, replacing an older symlink but nothing else.
+bool MakeLink(const std::string& link, const std::string& target, std::string& error) {
+  struct stat st {};
+  if (::lstat(link.c_str(), &st) == 0) {
+    if (!S_ISLNK(st.st_mode)) {
+      error = link + " exists and is not a symlink";
+      return false;
+    }
+    ::unlink(link.c_str());
+  }
+  if (::symlink(target.c_str(), link.c_str()) != 0) {
+    error = "cannot make symlink " + link + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+void RemoveLinkIfOurs(const std::string& link, const std::string& target) {
+  char points[PATH_MAX];
+  const ssize_t size = ::readlink(link.c_str(), points, sizeof points - 1);
+  if (size > 0 && std::string(points, static_cast<std::size_t>(size)) == target) ::unlink(link.c_str());
+}
+
+int Serve(const SimOptions& o, Device& device) {
+  const sigset_t waitMask = TakeStopSignals();
+  PseudoTerminal pty;
+  std::string error;
+  if (!pty.Open(error)) return Fail(error);
+  if (!o.link.empty() && !MakeLink(o.link, pty.SlavePath(), error)) return Fail(error);
+  Announcement announcement;
+  if (o.announce && !announcement.Publish(pty.SlavePath(), o.link, error)) {
+    std::fprintf(stderr, "tidewren-sim: port not announced: %s\n", error.c_str());
+  }
+  SimListener listener(device.memory(), o.log ? stderr : nullptr, o.save);
+  device.SetListener(&listener);
+  std::printf("%s\n", pty.SlavePath().c_str());
+  std::fflush(stdout);
+
+  RealTimeServer server(device, pty.MasterFd());
+  const bool served = server.Run(g_stop, waitMask, error);
+  device.SetListener(nullptr);
+  const bool saved = listener.Save();
+  if (!o.link.empty()) RemoveLinkIfOurs(o.link, pty.SlavePath());
+  if (!served) return Fail(error);
+  return saved ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SimOptions options;
+  std::string error;
+  if (!ParseOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "tidewren-sim: %s\nTry 'tidewren-sim --help'.\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(HelpText().c_str(), stdout);
+    return 0;
+  }
+  auto memory = MakeMemory(options, error);
+  if (!memory) return Fail(error);
+  auto dives = MakeDives(options, error);
+  if (!dives) return Fail(error);
+  Device device(std::move(*memory), std::move(*dives), MakeDeviceOptions(options));
+  return Serve(options, device);
+}

@@ -1,0 +1,187 @@
+#include "sim/tool/options.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace tidewren::sim {
+
+namespace {
+
+bool ParseNumber(const std::string& text, long long low, long long high, long long& out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 0);
+  if (errno != 0 || *end != '\0' || value < low || value > high) return false;
+  out = value;
+  return true;
+}
+
+template <typename T>
+std::function<bool(const std::string&)> Number(T& field, long long low, long long high) {
+  return [&field, low, high](const std::string& text) {
+    long long value = 0;
+    if (!ParseNumber(text, low, high, value)) return false;
+    field = static_cast<T>(value);
+    return true;
+  };
+}
+
+std::function<bool(const std::string&)> Text(std::string& field) {
+  return [&field](const std::string& text) {
+    field = text;
+    return !text.empty();
+  };
+}
+
+std::function<bool(const std::string&)> Flag(bool& field, bool value = true) {
+  return [&field, value](const std::string&) {
+    field = value;
+    return true;
+  };
+}
+
+bool ParseModel(const std::string& text, SimOptions& o) {
+  long long value = 0;
+  if (text == "vyper") {
+    o.model = kModelVyper;
+  } else if (text == "gekko") {
+    o.model = kModelGekko;
+  } else if (ParseNumber(text, 0, 255, value)) {
+    o.model = static_cast<std::uint8_t>(value);
+  } else {
+    return false;
+  }
+  o.modelGiven = true;
+  return true;
+}
+
+struct OptionSpec {
+  const char* name;
+  const char* value;  // nullptr for a flag
+  const char* help;
+  std::function<bool(const std::string&)> apply;
+};
+
+constexpr long long kDay = 86'400'000;
+
+std::vector<OptionSpec> Specs(SimOptions& o) {
+  Faults& f = o.faults;
+  return {
+      {"model", "MODEL", "model code at 0x24: vyper (0x0A), gekko (0x0D, the default) or a number such as 0x0D",
+       [&o](const std::string& t) { return ParseModel(t, o); }},
+      {"latency", "MS", "pause before the device starts an answer (default 5)", Number(o.latencyMs, 0, kDay)},
+      {"command-gap", "MS", "a command whose bytes stop coming for longer is dropped (default 500)",
+       Number(o.commandGapMs, 1, kDay)},
+      {"memory", "FILE", "load memory from a raw image of 1 to 65536 bytes, copied from address 0 over the generated contents",
+       Text(o.memoryFile)},
+      {"memory-seed", "N", "seed of the generated memory contents (default 1)", Number(o.memorySeed, 0, INT64_MAX)},
+      {"dives", "COUNT", "number of generated dives (default 3; 0 for none)", Number(o.diveCount, 0, 1000)},
+      {"dive-seed", "N", "seed of the generated dives (default 1)", Number(o.diveSeed, 0, INT64_MAX)},
+      {"dive-file", "FILE", "load the dives from a dive log file instead of generating them", Text(o.diveFile)},
+      {"link", "PATH", "make a symlink PATH to the port (replacing an older symlink; removed at exit)", Text(o.link)},
+      {"save", "FILE", "save the memory image to FILE after every stored write and when ending on SIGINT or SIGTERM",
+       Text(o.save)},
+      {"log", nullptr, "log the traffic to standard error, one line per packet: time, direction, bytes, meaning",
+       Flag(o.log)},
+      {"no-announce", nullptr, "do not list the port where the window and the command line look for emulated ports",
+       Flag(o.announce, false)},
+      {"silent", nullptr, "fault: never answer", Flag(f.silent)},
+      {"answer-from-probe", "K", "fault: leave probes (reads of 1 byte at 0x24) unanswered before the K-th",
+       Number(f.answerFromProbe, 0, 1'000'000)},
+      {"bad-checksum", "N", "fault: the N-th answer (counting every reply and dive packet from 1) has a wrong checksum",
+       Number(f.badChecksumAnswer, 0, INT32_MAX)},
+      {"wrong-write-count", nullptr, "fault: write replies carry the count plus one (the bytes are stored)",
+       Flag(f.wrongWriteCount)},
+      {"split", nullptr, "fault: send every answer in two parts with a pause between them", Flag(f.split)},
+      {"split-at", "N", "with --split: bytes in the first part (default half the answer)", Number(f.splitAt, 0, 255)},
+      {"split-gap", "MS", "with --split: the pause between the parts (default 200)",
+       [&f](const std::string& t) {
+         long long ms = 0;
+         if (!ParseNumber(t, 0, kDay, ms)) return false;
+         f.splitGapNs = Milliseconds(ms);
+         return true;
+       }},
+      {"cut-answer", "N", "fault: the N-th answer is cut short", Number(f.cutAnswer, 0, INT32_MAX)},
+      {"cut-bytes", "N", "with --cut-answer: how many bytes are cut from its end (default 1)", Number(f.cutBytes, 1, 255)},
+      {"stray", "N", "fault: N stray bytes follow every memory read and write reply", Number(f.strayBytes, 0, 255)},
+      {"stray-value", "BYTE", "with --stray: the value of the stray bytes (default 0xEE)", Number(f.strayValue, 0, 255)},
+      {"silent-in-dive", "K", "fault: go silent for good in the middle of the K-th dive of the log",
+       Number(f.silentInDive, 0, INT32_MAX)},
+      {"oversize-dive", "K", "fault: the first packet of the K-th dive announces more data than a host's buffer holds",
+       Number(f.oversizeDive, 0, INT32_MAX)},
+      {"oversize-length", "N", "with --oversize-dive: data bytes in that packet, all of them sent (default 40)",
+       Number(f.oversizeLength, 1, 255)},
+      {"help", nullptr, "show this text and exit", Flag(o.help)},
+  };
+}
+
+const OptionSpec* Find(const std::vector<OptionSpec>& specs, const std::string& name) {
+  for (const OptionSpec& spec : specs) {
+    if (name == spec.name) return &spec;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool ParseOptions(int argc, const char* const* argv, SimOptions& options, std::string& error) {
+  SimOptions parsed;
+  const std::vector<OptionSpec> specs = Specs(parsed);
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "-h") arg = "--help";
+    if (arg.rfind("--", 0) != 0) {
+      error = "unexpected argument \"" + arg + "\"";
+      return false;
+    }
+    const std::size_t equals = arg.find('=');
+    const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    const OptionSpec* spec = Find(specs, name);
+    if (spec == nullptr) {
+      error = "unknown option --" + name;
+      return false;
+    }
+    std::string value;
+    if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+    } else if (spec->value != nullptr) {
+      if (i + 1 >= argc) {
+        error = "--" + name + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+    }
+    if ((spec->value == nullptr && equals != std::string::npos) || !spec->apply(value)) {
+      error = "bad value for --" + name + ": \"" + value + "\"";
+      return false;
+    }
+  }
+  options = parsed;
+  return true;
+}
+
+std::string HelpText() {
+  SimOptions unused;
+  std::string text =
+      "Usage: tidewren-sim [OPTION]...\n"
+      "Serves an emulated dive computer with its interface cable on a pseudo-terminal,\n"
+      "in real time at 2400 baud. Prints the port's path on one line, then runs until\n"
+      "SIGINT or SIGTERM. Options take their value as --name VALUE or --name=VALUE;\n"
+      "numbers may be written in hex (0x...). Faults are off unless given.\n\n";
+  for (const OptionSpec& spec : Specs(unused)) {
+    std::string left = std::string("  --") + spec.name + (spec.value ? std::string(" ") + spec.value : "");
+    if (left.size() < 26) left.resize(26, ' ');
+    else left += "\n" + std::string(26, ' ');
+    text += left + spec.help + "\n";
+  }
+  text +=
+      "\nThe running emulator is listed in $XDG_RUNTIME_DIR/tidewren/ports/ (or\n"
+      "/tmp/tidewren-UID/ports/) so that the tools find it without being told.\n";
+  return text;
+}
+
+}  // namespace tidewren::sim

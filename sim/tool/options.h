@@ -1,0 +1,35 @@
+// The command line of tidewren-sim.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sim/faults.h"
+#include "sim/memory.h"
+
+namespace tidewren::sim {
+
+struct SimOptions {
+  std::uint8_t model = kModelGekko;
+  bool modelGiven = false;  // --model overrides the byte a memory file brings
+  std::int64_t latencyMs = 5;
+  std::int64_t commandGapMs = 500;
+  std::string memoryFile;
+  std::uint64_t memorySeed = 1;
+  std::string diveFile;
+  std::uint64_t diveSeed = 1;
+  std::size_t diveCount = 3;
+  std::string link;
+  std::string save;
+  bool log = false;
+  bool announce = true;
+  bool help = false;
+  Faults faults;
+};
+
+// Parses argv[1..]; false with a message on a bad option or value.
+bool ParseOptions(int argc, const char* const* argv, SimOptions& options, std::string& error);
+
+std::string HelpText();
+
+}  // namespace tidewren::sim

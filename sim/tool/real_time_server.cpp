@@ -1,0 +1,103 @@
+#include "sim/tool/real_time_server.h"
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace tidewren::sim {
+
+namespace {
+
+// While the master reports a hangup it cannot be waited on; look again this often.
+constexpr std::int64_t kHangupRecheckNs = Milliseconds(100);
+
+std::int64_t MonotonicNs() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
+}
+
+timespec ToTimespec(std::int64_t ns) {
+  return timespec{static_cast<time_t>(ns / 1'000'000'000LL), static_cast<long>(ns % 1'000'000'000LL)};
+}
+
+}  // namespace
+
+RealTimeServer::RealTimeServer(Device& device, int masterFd)
+    : device_(device), master_(masterFd), epochNs_(MonotonicNs()) {}
+
+std::int64_t RealTimeServer::NowNs() const { return MonotonicNs() - epochNs_; }
+
+bool RealTimeServer::Run(const volatile std::sig_atomic_t& stop, const sigset_t& waitMask,
+                         std::string& error) {
+  while (stop == 0) {
+    SendDue();
+    bool readable = false;
+    if (!Wait(waitMask, readable, error)) return false;
+    if (readable && !ReadHost(error)) return false;
+  }
+  return true;
+}
+
+bool RealTimeServer::Wait(const sigset_t& waitMask, bool& readable, std::string& error) {
+  const auto next = device_.NextByteTime();
+  std::int64_t waitNs = next ? std::max<std::int64_t>(*next - NowNs(), 0) : -1;
+  if (hangup_) waitNs = waitNs < 0 ? kHangupRecheckNs : std::min(waitNs, kHangupRecheckNs);
+  const timespec timeout = ToTimespec(std::max<std::int64_t>(waitNs, 0));
+  pollfd fd{master_, POLLIN, 0};
+  const int ready = ::ppoll(&fd, hangup_ ? 0 : 1, waitNs < 0 ? nullptr : &timeout, &waitMask);
+  if (ready < 0) {
+    if (errno == EINTR) return true;
+    error = std::string("ppoll: ") + std::strerror(errno);
+    return false;
+  }
+  hangup_ = false;
+  if (ready > 0 && (fd.revents & POLLIN) != 0) {
+    readable = true;
+  } else if (ready > 0 && (fd.revents & (POLLHUP | POLLERR)) != 0) {
+    hangup_ = true;
+  }
+  return true;
+}
+
+bool RealTimeServer::ReadHost(std::string& error) {
+  std::uint8_t buffer[256];
+  const ssize_t got = ::read(master_, buffer, sizeof buffer);
+  if (got <= 0) {
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+    if (got == 0 || errno == EIO) {  // no slave open at the moment
+      hangup_ = true;
+      return true;
+    }
+    error = std::string("read: ") + std::strerror(errno);
+    return false;
+  }
+  const std::int64_t now = NowNs();
+  for (ssize_t i = 0; i < got; ++i) {
+    lastHostByteNs_ = std::max(now, lastHostByteNs_ + kByteTimeNs);
+    device_.HostByte(lastHostByteNs_, buffer[i]);
+  }
+  return true;
+}
+
+void RealTimeServer::SendDue() {
+  const std::int64_t now = NowNs();
+  std::vector<std::uint8_t> due;
+  while (true) {
+    const auto next = device_.NextByteTime();
+    if (!next || *next > now) break;
+    due.push_back(device_.TakeByte()->value);
+  }
+  if (due.empty()) return;
+  const ssize_t written = ::write(master_, due.data(), due.size());
+  if (written < static_cast<ssize_t>(due.size())) {
+    dropped_ += due.size() - static_cast<std::size_t>(std::max<ssize_t>(written, 0));
+  }
+}
+
+}  // namespace tidewren::sim

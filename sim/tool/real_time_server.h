@@ -1,0 +1,42 @@
+// Drives the device from a pseudo-terminal's master in real time. The host's
+// bytes get the times they would have at 2400 baud (never earlier than they
+// are read), and each of the device's bytes is written at its own time; in
+// between the loop sleeps in ppoll on a CLOCK_MONOTONIC deadline.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <string>
+
+#include "sim/device.h"
+
+namespace tidewren::sim {
+
+class RealTimeServer {
+ public:
+  RealTimeServer(Device& device, int masterFd);
+
+  // Serves until `stop` becomes non-zero. Signals are taken only while
+  // waiting, with `waitMask` as the signal mask. False with a message when the
+  // terminal fails.
+  bool Run(const volatile std::sig_atomic_t& stop, const sigset_t& waitMask, std::string& error);
+
+  // Device time: nanoseconds since the server was made.
+  std::int64_t NowNs() const;
+  std::size_t DroppedBytes() const { return dropped_; }
+
+ private:
+  bool ReadHost(std::string& error);
+  void SendDue();
+  // Waits for host input or until the device's next byte is due.
+  bool Wait(const sigset_t& waitMask, bool& readable, std::string& error);
+
+  Device& device_;
+  int master_;
+  std::int64_t epochNs_;
+  std::int64_t lastHostByteNs_ = INT64_MIN / 2;
+  bool hangup_ = false;
+  std::size_t dropped_ = 0;
+};
+
+}  // namespace tidewren::sim
