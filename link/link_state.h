@@ -73,4 +73,20 @@ std::int32_t FailAndClose();
 // The pause after a packet: CommDelay x 5 + 30 ms, never below 0.
 std::int32_t PacketPauseMs();
 
+// ---- Notifications ------------------------------------------------------------
+void NotifyProgress(std::int32_t value);
+void NotifyAction(std::int32_t value);
+void NotifyStatus(const char* text);
+// Opens a plan (units above 40000) or accounts for a finished step, and reports the percentage.
+void AdvanceProgress(std::int32_t units);
+// The message of the current error code.
+const char* CurrentErrorMessage();
+
+// ---- Port connection ----------------------------------------------------------
+void RestorePortSettings();
+
+// ---- Memory access -------------------------------------------------------------
+// The count data bytes inside ReplyBuffer, or nullptr on failure.
+const std::uint8_t* ReadBlock(std::int32_t address, std::int32_t count);
+
 }  // namespace tidewren::link

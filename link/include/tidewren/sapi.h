@@ -56,6 +56,105 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_ThrowError(int32_t code);
  * changed or freed by the caller) and returns the current code. */
 SAPI_EXPORT int32_t SAPI_CALL sAPI_GetErrorMessage(const char **text);
 
+
+/* ---- Port connection ---------------------------------------------------- */
+
+/* Port names are passed to the operating system unchanged ("/dev/ttyUSB0", "COM1"). */
+
+/* Opens and sets up the port without looking for the interface: 1 or 0. */
+SAPI_EXPORT int32_t SAPI_CALL sAPI_InitalizeCommPort(const char *portName);
+/* Stores the delay, closes a port still open, opens the named one and probes
+ * up to four times for the interface. Returns `delay` on success, 0 on failure. */
+SAPI_EXPORT int32_t SAPI_CALL sAPI_OpenCommPort(const char *portName, int32_t delay);
+/* -1 when no port is held; otherwise the close's result (non-zero on success). */
+SAPI_EXPORT int32_t SAPI_CALL sAPI_CloseCommPort(void);
+/* 0 when no port is open; otherwise closes it and returns sAPI_OpenCommPort's result. */
+SAPI_EXPORT int32_t SAPI_CALL sAPI_ChangeCommPort(const char *portName, int32_t delay);
+/* 1 while a port is open (or lost during an exchange), else 0. */
+SAPI_EXPORT int32_t SAPI_CALL sAPI_CommPortStatus(void);
+/* 0 asks only; other values are clamped into 1..12 and stored. Returns the delay in force. */
+SAPI_EXPORT int32_t SAPI_CALL sAPI_SetCommDelay(int32_t delay);
+/* 1 when the interface answers the probe, else 0. */
+SAPI_EXPORT int32_t SAPI_CALL sAPI_InterfacePresent(void);
+
+/* ---- Memory read and write ---------------------------------------------- */
+
+/* Addresses: only the low 16 bits count. Counts: 1 to 32. Without extended
+ * address access, start addresses 30 to 112 only. Reads return 0 on failure,
+ * told apart from a stored 0 by sAPI_Error(). */
+SAPI_EXPORT int32_t SAPI_CALL sAPI_Read_Byte(int32_t address);
+SAPI_EXPORT int32_t SAPI_CALL sAPI_Read_Word(int32_t address);
+SAPI_EXPORT int32_t SAPI_CALL sAPI_Read_Memory(int32_t address, uint8_t *destination, int32_t count);
+SAPI_EXPORT int32_t SAPI_CALL sAPI_Write_Byte(int32_t address, int32_t value);
+SAPI_EXPORT int32_t SAPI_CALL sAPI_Write_Word(int32_t address, int32_t value);
+SAPI_EXPORT int32_t SAPI_CALL sAPI_Write_Memory(int32_t address, const uint8_t *source, int32_t count);
+SAPI_EXPORT int32_t SAPI_CALL sAPI_SetExtendedAddressAccess(int32_t flag);
+
+/* ---- Records that cross the boundary ------------------------------------ */
+
+/* One downloaded dive; a node of a singly linked list. Allocated by the
+ * library, released only through sAPI_FreeDiveData. */
+typedef struct DiveRecord {
+  struct DiveRecord *Next; /* null in the last record */
+  uint8_t *Profile;        /* ProfileLength bytes; null when none */
+  int32_t ProfileLength;
+  uint8_t Header[14];
+  uint8_t Trailer[4];
+  uint8_t Unused[2]; /* never written */
+} DiveRecord;
+
+/* The caller's copy of dive computer memory 0 to 112, with the dive list.
+ * The seven words are held least significant byte first. A record that was
+ * never passed to the library must have DiveList null. */
+typedef struct ComputerData {
+  DiveRecord *DiveList;
+  uint16_t DiveCount;
+  uint8_t Memory0To29[30];
+  uint16_t Word30;
+  uint16_t Word32;
+  uint16_t Word34;
+  uint8_t ModelCode; /* memory 0x24 */
+  uint8_t Memory37To43[7];
+  uint8_t Memory44To75[32];
+  uint8_t Memory76To82[7];
+  uint8_t Padding89; /* never read or written by the library */
+  uint8_t Memory83To91[9];
+  uint8_t Padding99; /* never read or written by the library */
+  uint16_t Word92;
+  uint16_t Word94;
+  uint8_t Memory96To101[6];
+  uint16_t Word102;
+  uint16_t Word104;
+  uint8_t Memory106To111[6];
+  uint8_t Memory112;
+} ComputerData;
+
+/* ---- Dive download ------------------------------------------------------- */
+
+/* Appends every dive the computer holds to data->DiveList: 1 when the
+ * computer reported the end of its dives, 0 on failure. */
+SAPI_EXPORT int32_t SAPI_CALL sAPI_DownloadDives(ComputerData *data);
+/* Releases data->DiveList; DiveList becomes null and DiveCount 0. */
+SAPI_EXPORT void SAPI_CALL sAPI_FreeDiveData(ComputerData *data);
+
+/* ---- Computer data --------------------------------------------------------- */
+
+SAPI_EXPORT int32_t SAPI_CALL sAPI_DownloadComputerData(ComputerData *data);
+SAPI_EXPORT int32_t SAPI_CALL sAPI_DownloadComputerDataNoProfile(ComputerData *data);
+SAPI_EXPORT int32_t SAPI_CALL sAPI_DownloadComputerDataEX(ComputerData *data);
+SAPI_EXPORT int32_t SAPI_CALL sAPI_UploadComputerData(ComputerData *data);
+SAPI_EXPORT int32_t SAPI_CALL sAPI_UploadComputerDataEX(ComputerData *data);
+SAPI_EXPORT int32_t SAPI_CALL sAPI_SetExcludeProfileData(int32_t flag);
+
+/* ---- Conversions ------------------------------------------------------------ */
+
+/* Sample rate of an index 0..3 (10, 20, 30, 60); only the low 8 bits count. */
+SAPI_EXPORT uint8_t SAPI_CALL sAPI_GetSampleRate(int32_t index);
+/* Index of a sample rate; an unknown rate gives 3 and error 15. */
+SAPI_EXPORT uint8_t SAPI_CALL sAPI_EnumerateSampleRate(int32_t rate);
+/* Selector 0: packed / 3; selector 1: packed % 3; 255 for an unknown selector or model. */
+SAPI_EXPORT uint8_t SAPI_CALL sAPI_ConvertPersonalSettings(int32_t selector, int32_t packed, int32_t model);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,136 @@
+// Memory read and write: at most 32 bytes at a time from a 16-bit address,
+// with the fixed pauses before each command and the address window 30..112
+// unless extended address access is on.
+#include <algorithm>
+#include <cstring>
+
+#include "link_state.h"
+
+namespace tidewren::link {
+
+namespace {
+constexpr std::int32_t kMaxCount = 32;
+constexpr std::uint16_t kWindowFirst = 30;
+constexpr std::uint16_t kWindowLast = 112;
+constexpr std::int32_t kPauseBeforeCommandMs = 600;
+constexpr std::int32_t kPauseBeforeWriteMs = 700;
+constexpr std::int32_t kReadReplyHeader = 4;
+
+std::uint16_t LowAddress(std::int32_t address) { return static_cast<std::uint16_t>(address); }
+
+bool CountOk(std::int32_t count) { return count >= 1 && count <= kMaxCount; }
+
+bool AddressOk(std::uint16_t address) {
+  return State().ExtendedAddressAccess != 0 ||
+         (address >= kWindowFirst && address <= kWindowLast);
+}
+
+void DiscardPending() { Serial().Purge(State().PortHandle); }
+
+void PutCommand(std::uint8_t command, std::uint16_t address, std::int32_t count) {
+  std::uint8_t* b = State().SendBuffer;
+  b[0] = command;
+  b[1] = static_cast<std::uint8_t>(address >> 8);
+  b[2] = static_cast<std::uint8_t>(address & 0xFF);
+  b[3] = static_cast<std::uint8_t>(count);
+}
+
+bool WriteEnable() {
+  std::uint8_t* b = State().SendBuffer;
+  b[0] = 0x07;
+  b[1] = 0xA5;
+  return SendPacket(2) && ReceiveReply(3);
+}
+}  // namespace
+
+const std::uint8_t* ReadBlock(std::int32_t address, std::int32_t count) {
+  sAPI_ClearError();
+  DiscardPending();
+  const std::uint16_t at = LowAddress(address);
+  if (!CountOk(count) || !AddressOk(at)) {
+    SetError(6);
+    return nullptr;
+  }
+  Serial().Pause(kPauseBeforeCommandMs);
+  PutCommand(0x05, at, count);
+  if (!SendPacket(4)) return nullptr;
+  if (!ReceiveReply(count + 5)) return nullptr;
+  return State().ReplyBuffer + kReadReplyHeader;
+}
+
+}  // namespace tidewren::link
+
+using namespace tidewren::link;
+namespace serial = tidewren::serial;
+
+extern "C" {
+
+SAPI_EXPORT int32_t SAPI_CALL sAPI_Read_Byte(int32_t address) {
+  const std::uint8_t* data = ReadBlock(address, 1);
+  if (data == nullptr || sAPI_Error() != 0) return 0;
+  return data[0];
+}
+
+SAPI_EXPORT int32_t SAPI_CALL sAPI_Read_Word(int32_t address) {
+  const std::uint8_t* data = ReadBlock(address, 2);
+  if (data == nullptr || sAPI_Error() != 0) return 0;
+  return data[0] * 256 + data[1];
+}
+
+SAPI_EXPORT int32_t SAPI_CALL sAPI_Read_Memory(int32_t address, uint8_t* destination,
+                                               int32_t count) {
+  if (destination == nullptr) {
+    sAPI_ClearError();
+    SetError(6);
+    return 0;
+  }
+  const std::uint8_t* data = ReadBlock(address, count);
+  if (data == nullptr) {
+    if (count > 0) std::memset(destination, 0, static_cast<std::size_t>(count));
+    return 0;
+  }
+  std::copy_n(data, count, destination);
+  return count;
+}
+
+SAPI_EXPORT int32_t SAPI_CALL sAPI_Write_Memory(int32_t address, const uint8_t* source,
+                                                int32_t count) {
+  sAPI_ClearError();
+  DiscardPending();
+  const std::uint16_t at = LowAddress(address);
+  if (source == nullptr || !CountOk(count) || !AddressOk(at)) {
+    SetError(5);
+    return 0;
+  }
+  Serial().Pause(kPauseBeforeCommandMs);
+  if (!WriteEnable()) return 0;
+  Serial().Pause(kPauseBeforeWriteMs);
+  PutCommand(0x06, at, count);
+  std::copy_n(source, count, State().SendBuffer + 4);
+  if (!SendPacket(count + 4)) return 0;
+  if (!ReceiveReply(5)) return 0;
+  if (State().ReplyBuffer[3] != static_cast<std::uint8_t>(count)) {
+    SetError(8);
+    return 0;
+  }
+  DiscardPending();
+  return 1;
+}
+
+SAPI_EXPORT int32_t SAPI_CALL sAPI_Write_Byte(int32_t address, int32_t value) {
+  const std::uint8_t byte = static_cast<std::uint8_t>(value & 0xFF);
+  return sAPI_Write_Memory(address, &byte, 1);
+}
+
+SAPI_EXPORT int32_t SAPI_CALL sAPI_Write_Word(int32_t address, int32_t value) {
+  const std::uint8_t bytes[] = {static_cast<std::uint8_t>((value >> 8) & 0xFF),
+                                static_cast<std::uint8_t>(value & 0xFF)};
+  return sAPI_Write_Memory(address, bytes, 2);
+}
+
+SAPI_EXPORT int32_t SAPI_CALL sAPI_SetExtendedAddressAccess(int32_t flag) {
+  State().ExtendedAddressAccess = flag;
+  return flag;
+}
+
+}  // extern "C"

@@ -1,0 +1,168 @@
+// Port connection: open the named port with the link's line settings, find
+// the interface with up to four probes, close or change the port and put back
+// the settings it had before.
+#include <algorithm>
+#include <iterator>
+
+#include "link_state.h"
+
+namespace tidewren::link {
+
+namespace {
+constexpr std::int32_t kProbeAttempts = 4;
+constexpr std::int32_t kProbePauseMs = 250;
+constexpr std::uint32_t kInputQueueSize = 2200;
+constexpr std::uint32_t kOutputQueueSize = 200;
+
+// The working line settings: 2400 baud 8-O-1, raw, no flow control, DTR up,
+// RTS down, DSR sensitivity on; parity checking and every other field as found.
+void ApplyLinkLineSettings(serial::LineSettings& s) {
+  s.BaudRate = 2400;
+  s.ByteSize = 8;
+  s.Parity = serial::kOddParity;
+  s.StopBits = serial::kOneStopBit;
+  s.fBinary = true;
+  s.fOutxCtsFlow = false;
+  s.fOutxDsrFlow = false;
+  s.fDtrControl = serial::kDtrEnable;
+  s.fDsrSensitivity = true;
+  s.fTXContinueOnXoff = true;
+  s.fOutX = false;
+  s.fInX = false;
+  s.fErrorChar = false;
+  s.fNull = false;
+  s.fRtsControl = serial::kRtsDisable;
+  s.fAbortOnError = false;
+}
+
+constexpr serial::Timeouts kReplyTimeouts{0, 80, 900, 0, 0};
+constexpr serial::Timeouts kFirstByteTimeouts{serial::kMaxTimeout, serial::kMaxTimeout, 2000, 0,
+                                              0};
+
+// Records error 2 with the system's code and closes the port whose settings could not be read.
+std::int32_t FailUnreadablePort() {
+  LinkState& s = State();
+  SetError(2);
+  SaveSystemError(Serial().LastError());
+  Serial().Close(s.PortHandle);
+  s.PortHandle = serial::kNoPort;
+  return 0;
+}
+
+// Probes until the interface answers; notifies the progress of each attempt.
+bool ProbeForInterface() {
+  for (std::int32_t attempt = 0; attempt < kProbeAttempts; ++attempt) {
+    NotifyProgress(100 - attempt * (100 / kProbeAttempts));
+    if (sAPI_InterfacePresent()) return true;
+    Serial().Pause(kProbePauseMs);
+  }
+  return false;
+}
+}  // namespace
+
+void RestorePortSettings() {
+  LinkState& s = State();
+  Serial().SetSettings(s.PortHandle, s.SavedSettings);
+  Serial().SetTimeouts(s.PortHandle, s.SavedTimeouts);
+}
+
+}  // namespace tidewren::link
+
+using namespace tidewren::link;
+namespace serial = tidewren::serial;
+
+extern "C" {
+
+SAPI_EXPORT int32_t SAPI_CALL sAPI_InitalizeCommPort(const char* portName) {
+  LinkState& s = State();
+  serial::Backend& line = Serial();
+  s.PortHandle = line.Open(portName);
+  if (s.PortHandle == serial::kNoPort) {
+    SetError(11);
+    SaveSystemError(line.LastError());
+    return 0;
+  }
+  if (!line.GetSettings(s.PortHandle, s.SavedSettings)) return FailUnreadablePort();
+  if (!line.GetTimeouts(s.PortHandle, s.SavedTimeouts)) return FailUnreadablePort();
+
+  if (!line.SetQueueSizes(s.PortHandle, kInputQueueSize, kOutputQueueSize)) return FailAndClose();
+  if (!line.GetSettings(s.PortHandle, s.LineSettings)) return FailAndClose();
+  ApplyLinkLineSettings(s.LineSettings);
+  if (!line.SetSettings(s.PortHandle, s.LineSettings)) return FailAndClose();
+  if (!line.GetTimeouts(s.PortHandle, s.ReplyTimeouts)) return FailAndClose();
+  s.ReplyTimeouts = kReplyTimeouts;
+  if (!line.SetTimeouts(s.PortHandle, s.ReplyTimeouts)) return FailAndClose();
+  s.FirstByteTimeouts = kFirstByteTimeouts;
+  return 1;
+}
+
+SAPI_EXPORT int32_t SAPI_CALL sAPI_OpenCommPort(const char* portName, int32_t delay) {
+  LinkState& s = State();
+  s.CommDelay = delay;
+  NotifyProgress(0);
+  NotifyStatus("Searching for Interface");
+  if (s.PortOpen == 1) {
+    sAPI_CloseCommPort();
+    NotifyAction(0);
+  }
+  if (!sAPI_InitalizeCommPort(portName)) {
+    s.PortOpen = 0;
+    NotifyStatus("Unable to Open CommPort");
+    NotifyAction(0);
+    return 0;
+  }
+  s.PortOpen = 1;
+  if (ProbeForInterface()) {
+    NotifyStatus("Comm Opened Successfully!");
+    NotifyProgress(0);
+    NotifyAction(1);
+    return delay;
+  }
+  NotifyStatus(CurrentErrorMessage());
+  sAPI_CloseCommPort();
+  NotifyStatus("Interface Not Found");
+  NotifyProgress(0);
+  NotifyAction(0);
+  return 0;
+}
+
+SAPI_EXPORT int32_t SAPI_CALL sAPI_CloseCommPort(void) {
+  LinkState& s = State();
+  if (s.PortHandle == serial::kNoPort) {
+    s.PortOpen = 0;
+    return -1;
+  }
+  RestorePortSettings();
+  const bool closed = Serial().Close(s.PortHandle);
+  s.PortHandle = serial::kNoPort;
+  s.PortOpen = 0;
+  return closed ? 1 : 0;
+}
+
+SAPI_EXPORT int32_t SAPI_CALL sAPI_ChangeCommPort(const char* portName, int32_t delay) {
+  if (State().PortOpen == 0) return 0;
+  sAPI_CloseCommPort();
+  return sAPI_OpenCommPort(portName, delay);
+}
+
+SAPI_EXPORT int32_t SAPI_CALL sAPI_CommPortStatus(void) { return State().PortOpen; }
+
+SAPI_EXPORT int32_t SAPI_CALL sAPI_SetCommDelay(int32_t delay) {
+  LinkState& s = State();
+  if (delay == 0) return s.CommDelay;
+  s.CommDelay = delay < 1 ? 1 : (delay > 12 ? 12 : delay);
+  return s.CommDelay;
+}
+
+SAPI_EXPORT int32_t SAPI_CALL sAPI_InterfacePresent(void) {
+  LinkState& s = State();
+  sAPI_ClearError();
+  const std::uint8_t probe[] = {0x05, 0x00, 0x24, 0x01};
+  std::copy(std::begin(probe), std::end(probe), s.SendBuffer);
+  if (!SendPacket(4)) return 0;
+  if (ReceiveReply(6)) return 1;
+  SetError(16);
+  return 0;
+}
+
+}  // extern "C"
