@@ -1,0 +1,124 @@
+#include "divedata/dive_download.h"
+
+#include <algorithm>
+
+#include "divedata/dive_list.h"
+#include "divedata/dive_reader.h"
+#include "divedata/dive_stack.h"
+#include "link_state.h"
+
+namespace tidewren::divedata {
+
+using link::State;
+
+namespace {
+constexpr std::uint8_t kDiveRequestKey = 0xA5;
+constexpr std::int32_t kFullPacket = 32;
+constexpr std::int32_t kProgressPerPacket = 32;
+constexpr std::int32_t kPauseBeforeRequestMs = 600;
+constexpr std::int32_t kCantGetMemory = 3;
+constexpr std::int32_t kStackUnderflow = 18;
+
+struct FetchSetting {
+  std::uint8_t command;
+  const char* endText;
+};
+constexpr FetchSetting kFirstDive{kFirstDiveCommand, "No Dives"};
+constexpr FetchSetting kNextDive{kNextDiveCommand, "Download Complete"};
+
+std::int32_t FetchDive(const FetchSetting& setting, DiveRecord* record) {
+  link::Serial().Pause(kPauseBeforeRequestMs);
+  bool overflowed = false;
+  if (RequestDive(setting.command, overflowed) == 0) return 0;
+  if (State().EndOfDives == 1) {
+    link::NotifyStatus(setting.endText);
+    return 1;
+  }
+  if (overflowed) {
+    // The stack kept only the dive's last bytes: it cannot be read whole.
+    link::SetError(kStackUnderflow);
+    return 0;
+  }
+  return ReadDive(record);
+}
+
+// The end of a failed download: the message of the error as status text.
+std::int32_t FailDownload(DiveRecord* record) {
+  link::NotifyStatus(link::CurrentErrorMessage());
+  sAPI_SetExtendedAddressAccess(0);
+  ReleaseDiveRecord(record);
+  return 0;
+}
+
+std::int32_t FailAllocation() {
+  link::SetError(kCantGetMemory);
+  sAPI_SetExtendedAddressAccess(0);
+  return 0;
+}
+
+// Keeps a fetched dive, or releases the record when the dives had ended.
+void KeepOrRelease(ComputerData* data, DiveRecord* record) {
+  if (State().EndOfDives == 0) {
+    AppendDive(data, record);
+  } else {
+    ReleaseDiveRecord(record);
+  }
+}
+}  // namespace
+
+std::int32_t RequestDive(std::uint8_t command, bool& overflowed) {
+  auto& s = State();
+  ResetDiveStack();
+  overflowed = false;
+  s.SendBuffer[0] = command;
+  s.SendBuffer[1] = kDiveRequestKey;
+  if (link::SendPacket(2) == 0) return 0;
+
+  std::int64_t stacked = 0;
+  std::uint8_t packet[link::kStreamPacketSize];
+  for (;;) {
+    std::fill_n(packet, link::kStreamPacketSize, std::uint8_t{0});
+    const std::int32_t length = link::ReceiveStreamPacket(packet);
+    if (length == -1) return 0;
+    if (length == 0) return s.EndOfDives;
+    link::AdvanceProgress(kProgressPerPacket);
+    for (std::int32_t i = 0; i < length; ++i) PushDiveByte(packet[2 + i]);
+    stacked += length;
+    if (stacked >= link::kDiveStackSize) overflowed = true;
+    if (length < kFullPacket) return 1;
+  }
+}
+
+std::int32_t RequestDive(std::uint8_t command) {
+  bool overflowed = false;
+  return RequestDive(command, overflowed);
+}
+
+std::int32_t FetchFirstDive(DiveRecord* record) { return FetchDive(kFirstDive, record); }
+
+std::int32_t FetchNextDive(DiveRecord* record) { return FetchDive(kNextDive, record); }
+
+}  // namespace tidewren::divedata
+
+using namespace tidewren::divedata;
+
+extern "C" SAPI_EXPORT int32_t SAPI_CALL sAPI_DownloadDives(ComputerData* data) {
+  sAPI_SetExtendedAddressAccess(1);
+  State().EndOfDives = 0;
+
+  DiveRecord* record = NewDiveRecord();
+  if (record == nullptr) return FailAllocation();
+  if (FetchFirstDive(record) == 0) return FailDownload(record);
+  KeepOrRelease(data, record);
+
+  while (State().EndOfDives == 0) {
+    record = NewDiveRecord();
+    if (record == nullptr) return FailAllocation();
+    if (FetchNextDive(record) == 0) return FailDownload(record);
+    KeepOrRelease(data, record);
+  }
+
+  sAPI_SetExtendedAddressAccess(0);
+  data->DiveCount = static_cast<uint16_t>(CountDives(data->DiveList));
+  return 1;
+}
