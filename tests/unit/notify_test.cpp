@@ -1,0 +1,113 @@
+// The caller's routines and the progress plan.
+#include "emulated_link.h"
+
+namespace tidewren::testing {
+namespace {
+
+using link::AdvanceProgress;
+
+class NotifyTest : public EmulatedLinkFixture {
+ protected:
+  std::vector<std::string> Reported() const {
+    std::vector<std::string> out;
+    for (const auto& n : notices) out.push_back(n.text);
+    return out;
+  }
+};
+
+TEST_F(NotifyTest, ProgressPlans) {
+  struct Case {
+    const char* what;
+    std::vector<std::int32_t> units;
+    std::vector<std::string> reported;
+  };
+  const Case cases[] = {
+      {"no plan yet", {5}, {"100"}},
+      {"upload plan", {40076, 14, 32, 30}, {"0", "18", "60", "100"}},
+      {"download plan", {48000, 150, 14, 32, 30, 4000}, {"0", "1", "2", "2", "2", "52"}},
+      {"plan of one unit", {40001}, {"0"}},
+      {"40000 is an advance", {48000, 40000}, {"0", "100"}},
+      {"a plan value in the middle of a plan", {40121, 30, 48000, 150}, {"0", "24", "0", "1"}},
+      {"more than planned", {40076, 150}, {"0", "100"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    link::State().ProgressTotal = 0;
+    link::State().ProgressDone = 0;
+    notices.clear();
+    for (auto u : c.units) AdvanceProgress(u);
+    EXPECT_EQ(Reported(), c.reported);
+  }
+}
+
+TEST_F(NotifyTest, SettersReturnWhatTheyWereGiven) {
+  auto progress = [](std::int32_t) {};
+  auto status = [](const char* const*) {};
+  EXPECT_EQ(sAPI_SetProgressCallbackRoutine(progress), progress);
+  EXPECT_EQ(sAPI_SetProgressCallbackRoutine(nullptr), nullptr);
+  EXPECT_EQ(sAPI_SetActionCallbackRoutine(nullptr), nullptr);
+  EXPECT_EQ(sAPI_SetStatusCallbackRoutine(status), status);
+  EXPECT_EQ(sAPI_SetStatusCallbackRoutine(nullptr), nullptr);
+}
+
+const char* g_statusText = nullptr;
+const char* const* g_statusLocation = nullptr;
+void SAPI_CALL KeepStatus(const char* const* location) {
+  g_statusLocation = location;
+  g_statusText = *location;
+}
+
+TEST_F(NotifyTest, TheStatusRoutineGetsTheAddressOfTheTextsAddress) {
+  sAPI_SetStatusCallbackRoutine(&KeepStatus);
+  link::NotifyStatus("Download Complete");
+  ASSERT_NE(g_statusLocation, nullptr);
+  EXPECT_NE(static_cast<const void*>(g_statusLocation), static_cast<const void*>(g_statusText));
+  EXPECT_STREQ(g_statusText, "Download Complete");
+}
+
+// Opens, probes, reads and writes; returns the results and the trace.
+struct LinkRun {
+  std::vector<std::int32_t> results;
+  std::vector<serial::TraceEntry> trace;
+};
+
+LinkRun OpenReadWrite(bool withRoutines) {
+  serial::SimulatedBackend sim;
+  sim::Device device;
+  device.faults().answerFromProbe = 2;
+  sim::DevicePeer peer(device);
+  sim.AddPort("SIM1", &peer);
+  link::ResetLinkState(&sim);
+  if (withRoutines) {
+    sAPI_SetProgressCallbackRoutine([](std::int32_t) {});
+    sAPI_SetActionCallbackRoutine([](std::int32_t) {});
+    sAPI_SetStatusCallbackRoutine([](const char* const*) {});
+  }
+  LinkRun run;
+  run.results.push_back(sAPI_OpenCommPort("SIM1", 6));
+  run.results.push_back(sAPI_Read_Byte(0x24));
+  run.results.push_back(sAPI_Write_Byte(0x24, 0x0A));
+  link::AdvanceProgress(40076);
+  link::AdvanceProgress(14);
+  run.results.push_back(sAPI_Error());
+  run.results.push_back(sAPI_CloseCommPort());
+  run.trace = sim.Trace();
+  link::ResetLinkState();
+  return run;
+}
+
+TEST(NotifyWithoutRoutinesTest, TheSameTrafficAndResultsWithOrWithoutRoutines) {
+  const LinkRun with = OpenReadWrite(true);
+  const LinkRun without = OpenReadWrite(false);
+  EXPECT_EQ(with.results, without.results);
+  EXPECT_EQ(with.results, (std::vector<std::int32_t>{6, 0x0D, 1, 0, 1}));
+  ASSERT_EQ(with.trace.size(), without.trace.size());
+  for (std::size_t i = 0; i < with.trace.size(); ++i) {
+    EXPECT_EQ(with.trace[i].op, without.trace[i].op) << i;
+    EXPECT_EQ(with.trace[i].bytes, without.trace[i].bytes) << i;
+    EXPECT_EQ(with.trace[i].startNs, without.trace[i].startNs) << i;
+  }
+}
+
+}  // namespace
+}  // namespace tidewren::testing

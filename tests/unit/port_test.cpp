@@ -1,0 +1,195 @@
+// Port connection and interface detection against the emulated dive computer.
+#include <algorithm>
+#include <cerrno>
+
+#include "emulated_link.h"
+
+namespace tidewren::testing {
+namespace {
+
+using link::State;
+using serial::kByteTimeNs2400;
+
+class PortTest : public EmulatedLinkFixture {};
+
+TEST_F(PortTest, APortThatDoesNotExist) {
+  EXPECT_EQ(sAPI_OpenCommPort("NOPE", 6), 0);
+  EXPECT_EQ(Notices(), (std::vector<Notice>{Progress(0), Status("Searching for Interface"),
+                                             Status("Unable to Open CommPort"), Action(0)}));
+  EXPECT_EQ(sAPI_Error(), 11);
+  EXPECT_EQ(sAPI_ExtendedError(), static_cast<std::uint32_t>(ENOENT));
+  EXPECT_EQ(sAPI_CommPortStatus(), 0);
+}
+
+TEST_F(PortTest, NoInterfaceOnTheLine) {
+  device.faults().silent = true;
+  EXPECT_EQ(sAPI_OpenCommPort(kPort, 6), 0);
+  EXPECT_EQ(Notices(),
+            (std::vector<Notice>{Progress(0), Status("Searching for Interface"), Progress(100),
+                                 Progress(75), Progress(50), Progress(25),
+                                 Status("The Interface was Not Detected"),
+                                 Status("Interface Not Found"), Progress(0), Action(0)}));
+  EXPECT_EQ(sAPI_Error(), 16);
+  EXPECT_FALSE(sim.IsOpen(kPort));
+  EXPECT_EQ(sim.SettingsOf(kPort), FoundSettings()) << "former settings put back";
+  EXPECT_EQ(sim.TimeoutsOf(kPort), FoundTimeouts());
+  EXPECT_EQ(sAPI_CommPortStatus(), 0);
+  // Four attempts of: the probe on the wire, its pause, 2000 ms of waiting, 250 ms.
+  EXPECT_EQ(sim.NowNs(), 4 * (5 * kByteTimeNs2400 + Ms(60 + 2000 + 250)));
+  EXPECT_EQ(Written(), std::vector<Bytes>(4, Bytes{0x05, 0x00, 0x24, 0x01, 0x20}));
+}
+
+TEST_F(PortTest, TheInterfaceAnsweringTheThirdProbe) {
+  device.faults().answerFromProbe = 3;
+  EXPECT_EQ(sAPI_OpenCommPort(kPort, 6), 6);
+  EXPECT_EQ(Notices(), (std::vector<Notice>{Progress(0), Status("Searching for Interface"),
+                                             Progress(100), Progress(75), Progress(50),
+                                             Status("Comm Opened Successfully!"), Progress(0),
+                                             Action(1)}));
+  EXPECT_EQ(sAPI_CommPortStatus(), 1);
+  EXPECT_EQ(sAPI_Error(), 0);
+}
+
+TEST_F(PortTest, InitialisationSetsTheLinksLineAndTimeouts) {
+  ASSERT_TRUE(OpenPort());
+  const auto& s = sim.SettingsOf(kPort);
+  EXPECT_EQ(s.BaudRate, 2400u);
+  EXPECT_EQ(s.ByteSize, 8);
+  EXPECT_EQ(s.Parity, serial::kOddParity);
+  EXPECT_EQ(s.StopBits, serial::kOneStopBit);
+  EXPECT_TRUE(s.fBinary);
+  EXPECT_TRUE(s.fParity) << "parity checking kept as the port had it";
+  EXPECT_EQ(s.fDtrControl, serial::kDtrEnable);
+  EXPECT_EQ(s.fRtsControl, serial::kRtsDisable);
+  EXPECT_FALSE(s.fOutxCtsFlow || s.fOutxDsrFlow || s.fOutX || s.fInX || s.fNull ||
+               s.fErrorChar || s.fAbortOnError);
+  EXPECT_EQ(sim.TimeoutsOf(kPort), (serial::Timeouts{0, 80, 900, 0, 0}));
+  EXPECT_EQ(State().FirstByteTimeouts,
+            (serial::Timeouts{serial::kMaxTimeout, serial::kMaxTimeout, 2000, 0, 0}));
+  EXPECT_EQ(State().SavedSettings, FoundSettings());
+  EXPECT_EQ(State().SavedTimeouts, FoundTimeouts());
+}
+
+TEST_F(PortTest, FailuresWhileSettingUpThePort) {
+  struct Case {
+    Op op;
+    int skip;
+    std::int32_t code;
+  };
+  const Case cases[] = {
+      {Op::GetSettings, 0, 2},  {Op::GetTimeouts, 0, 2}, {Op::SetQueueSizes, 0, 1},
+      {Op::GetSettings, 1, 1},  {Op::SetSettings, 0, 1}, {Op::SetTimeouts, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(serial::OpName(c.op)) + " skip " + std::to_string(c.skip));
+    notices.clear();
+    sim.FailNext(c.op, 77, c.skip);
+    EXPECT_EQ(sAPI_OpenCommPort(kPort, 6), 0);
+    EXPECT_EQ(sAPI_Error(), c.code);
+    EXPECT_EQ(sAPI_ExtendedError(), 77u);
+    EXPECT_FALSE(sim.IsOpen(kPort));
+    EXPECT_EQ(State().PortHandle, serial::kNoPort);
+    EXPECT_EQ(sAPI_CommPortStatus(), 0);
+    EXPECT_EQ(Notices().back(), Action(0));
+    EXPECT_EQ(Notices()[Notices().size() - 2], Status("Unable to Open CommPort"));
+  }
+}
+
+TEST_F(PortTest, ReopeningClosesTheOldPortAndReportsItDownFirst) {
+  ASSERT_TRUE(OpenPort());
+  notices.clear();
+  sim.ClearTrace();
+  ASSERT_TRUE(OpenPort());
+
+  const auto& t = sim.Trace();
+  ASSERT_GE(t.size(), 4u);
+  EXPECT_EQ(t[0].op, Op::SetSettings);
+  EXPECT_EQ(t[0].settings, FoundSettings());
+  EXPECT_EQ(t[1].op, Op::SetTimeouts);
+  EXPECT_EQ(t[1].timeouts, FoundTimeouts());
+  EXPECT_EQ(t[2].op, Op::Close);
+  EXPECT_EQ(t[3].op, Op::Open);
+  ASSERT_GE(notices.size(), 3u);
+  EXPECT_EQ(notices[2].kind, "action");
+  EXPECT_EQ(notices[2].text, "0");
+  EXPECT_EQ(notices[2].opensSoFar, 0) << "action 0 comes before the new port is opened";
+}
+
+TEST_F(PortTest, CloseAndChangeInEachPortState) {
+  sim.AddPort("SIM2", &peer);
+
+  // No port.
+  sAPI_ThrowError(9);
+  EXPECT_EQ(sAPI_CloseCommPort(), -1);
+  EXPECT_EQ(sAPI_ChangeCommPort("SIM2", 6), 0);
+  EXPECT_TRUE(notices.empty());
+  EXPECT_EQ(sAPI_Error(), 9) << "a change without a port touches nothing";
+
+  // Open: a change closes and restores the old port and opens the new one.
+  ASSERT_TRUE(OpenPort());
+  notices.clear();
+  EXPECT_EQ(sAPI_ChangeCommPort("SIM2", 6), 6);
+  EXPECT_FALSE(sim.IsOpen(kPort));
+  EXPECT_EQ(sim.SettingsOf(kPort), FoundSettings());
+  EXPECT_TRUE(sim.IsOpen("SIM2"));
+  const auto changed = Notices();
+  EXPECT_EQ(std::count(changed.begin(), changed.end(), Action(0)), 0)
+      << "no action 0: the port was already closed";
+  EXPECT_EQ(sAPI_CloseCommPort(), 1);
+  EXPECT_EQ(sAPI_CommPortStatus(), 0);
+  EXPECT_EQ(sAPI_CloseCommPort(), -1);
+
+  // Lost: the port went away during an exchange; the link still says open.
+  ASSERT_TRUE(OpenPort());
+  sim.FailNext(Op::SetTimeouts, 5);
+  EXPECT_EQ(sAPI_Read_Byte(0x24), 0);
+  EXPECT_EQ(State().PortHandle, serial::kNoPort);
+  EXPECT_EQ(sAPI_CommPortStatus(), 1);
+  EXPECT_EQ(sAPI_ChangeCommPort("SIM2", 6), 6) << "a change opens the new port";
+  EXPECT_EQ(sAPI_CloseCommPort(), 1);
+
+  // Held without connection: initialised directly. (The lost port kept the
+  // link's settings: it was closed without putting back its own.)
+  const auto before = sim.SettingsOf(kPort);
+  EXPECT_EQ(sAPI_InitalizeCommPort(kPort), 1);
+  EXPECT_EQ(sAPI_CommPortStatus(), 0);
+  EXPECT_EQ(sAPI_ChangeCommPort("SIM2", 6), 0);
+  EXPECT_TRUE(sim.IsOpen(kPort));
+  EXPECT_EQ(sAPI_CloseCommPort(), 1);
+  EXPECT_FALSE(sim.IsOpen(kPort));
+  EXPECT_EQ(sim.SettingsOf(kPort), before);
+}
+
+TEST_F(PortTest, DelaySettings) {
+  const std::pair<std::int32_t, std::int32_t> cases[] = {{0, 6}, {-3, 1}, {13, 12}, {7, 7}, {0, 7}};
+  for (auto [given, inForce] : cases) {
+    EXPECT_EQ(sAPI_SetCommDelay(given), inForce) << given;
+  }
+}
+
+TEST_F(PortTest, OpenStoresItsDelayUnclampedAndReturnsIt) {
+  EXPECT_EQ(sAPI_OpenCommPort(kPort, 20), 20);
+  EXPECT_EQ(sAPI_SetCommDelay(0), 20);
+  sim.ClearTrace();
+  sAPI_InterfacePresent();
+  ASSERT_EQ(Calls(Op::Pause).size(), 1u);
+  EXPECT_EQ(Calls(Op::Pause)[0].pauseMs, 130);
+
+  EXPECT_EQ(sAPI_OpenCommPort(kPort, 0), 0) << "delay 0 is returned on success too";
+  EXPECT_EQ(sAPI_CommPortStatus(), 1);
+  EXPECT_EQ(sAPI_Error(), 0);
+}
+
+TEST_F(PortTest, TheProbeIsAOneByteReadOfTheModelCode) {
+  ASSERT_TRUE(OpenPort());
+  sim.ClearTrace();
+  EXPECT_EQ(sAPI_InterfacePresent(), 1);
+  EXPECT_EQ(Written(), (std::vector<Bytes>{{0x05, 0x00, 0x24, 0x01, 0x20}}));
+  Bytes reply;
+  for (const auto& r : Calls(Op::Read)) reply.insert(reply.end(), r.bytes.begin(), r.bytes.end());
+  EXPECT_EQ(reply, (Bytes{0x05, 0x00, 0x24, 0x01, 0x0D, 0x2D}));
+  EXPECT_TRUE(Calls(Op::Purge).empty()) << "nothing is discarded before the probe";
+}
+
+}  // namespace
+}  // namespace tidewren::testing
