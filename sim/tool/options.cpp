@@ -126,6 +126,33 @@ const OptionSpec* Find(const std::vector<OptionSpec>& specs, const std::string& 
   return nullptr;
 }
 
+// Breaks text into lines of at most `width` characters, each but the first
+// indented by `indent` spaces.
+std::string Wrap(const std::string& text, std::size_t indent, std::size_t width) {
+  std::string out;
+  std::size_t column = indent;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (column > indent && column + 1 + word.size() > width) {
+      out += "\n" + std::string(indent, ' ');
+      column = indent;
+    } else if (column > indent) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    start = end + 1;
+  }
+  return out;
+}
+
+constexpr std::size_t kHelpIndent = 26;
+constexpr std::size_t kHelpWidth = 79;
+
 }  // namespace
 
 bool ParseOptions(int argc, const char* const* argv, SimOptions& options, std::string& error) {
@@ -174,9 +201,12 @@ std::string HelpText() {
       "numbers may be written in hex (0x...). Faults are off unless given.\n\n";
   for (const OptionSpec& spec : Specs(unused)) {
     std::string left = std::string("  --") + spec.name + (spec.value ? std::string(" ") + spec.value : "");
-    if (left.size() < 26) left.resize(26, ' ');
-    else left += "\n" + std::string(26, ' ');
-    text += left + spec.help + "\n";
+    if (left.size() < kHelpIndent) {
+      left.resize(kHelpIndent, ' ');
+    } else {
+      left += "\n" + std::string(kHelpIndent, ' ');
+    }
+    text += left + Wrap(spec.help, kHelpIndent, kHelpWidth) + "\n";
   }
   text +=
       "\nThe running emulator is listed in $XDG_RUNTIME_DIR/tidewren/ports/ (or\n"

@@ -1,0 +1,95 @@
+// The command line of tidewren-sim.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "sim/tool/options.h"
+
+namespace tidewren::sim {
+namespace {
+
+bool Parse(std::vector<const char*> args, SimOptions& options, std::string& error) {
+  args.insert(args.begin(), "tidewren-sim");
+  return ParseOptions(static_cast<int>(args.size()), args.data(), options, error);
+}
+
+TEST(SimOptions, ModelNamesAndNumbers) {
+  struct Case {
+    const char* value;
+    std::uint8_t model;
+  };
+  for (const Case c : {Case{"vyper", 0x0A}, Case{"gekko", 0x0D}, Case{"0x0A", 0x0A}, Case{"13", 0x0D}}) {
+    SimOptions o;
+    std::string error;
+    ASSERT_TRUE(Parse({"--model", c.value}, o, error)) << c.value << ": " << error;
+    EXPECT_EQ(o.model, c.model) << c.value;
+    EXPECT_TRUE(o.modelGiven);
+  }
+}
+
+TEST(SimOptions, ValuesReachTheirFieldsInBothSpellings) {
+  SimOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--latency=40", "--split", "--split-gap", "250", "--bad-checksum=2", "--stray", "3",
+                     "--save", "/tmp/x.bin", "--link=/tmp/port", "--dives", "0", "--log", "--no-announce",
+                     "--oversize-dive", "1", "--oversize-length", "0x30"},
+                    o, error))
+      << error;
+  EXPECT_EQ(o.latencyMs, 40);
+  EXPECT_TRUE(o.faults.split);
+  EXPECT_EQ(o.faults.splitGapNs, Milliseconds(250));
+  EXPECT_EQ(o.faults.badChecksumAnswer, 2);
+  EXPECT_EQ(o.faults.strayBytes, 3);
+  EXPECT_EQ(o.save, "/tmp/x.bin");
+  EXPECT_EQ(o.link, "/tmp/port");
+  EXPECT_EQ(o.diveCount, 0u);
+  EXPECT_TRUE(o.log);
+  EXPECT_FALSE(o.announce);
+  EXPECT_EQ(o.faults.oversizeLength, 0x30);
+}
+
+TEST(SimOptions, BadCommandLinesAreRefusedWithTheReason) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* says;
+  };
+  const std::vector<Case> cases{
+      {{"--model", "nautilus"}, "--model"},
+      {{"--model", "256"}, "--model"},
+      {{"--latency", "-1"}, "--latency"},
+      {{"--latency", "5ms"}, "--latency"},
+      {{"--latency"}, "needs a value"},
+      {{"--oversize-length", "256"}, "--oversize-length"},
+      {{"--silent=1"}, "--silent"},
+      {{"--frobnicate"}, "unknown option"},
+      {{"port"}, "unexpected argument"},
+  };
+  for (const Case& c : cases) {
+    SimOptions o;
+    std::string error;
+    EXPECT_FALSE(Parse(c.args, o, error)) << c.args[0];
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+}
+
+TEST(SimOptions, HelpNamesEveryOptionItAccepts) {
+  const std::string help = HelpText();
+  for (const char* name : {"--model", "--latency", "--command-gap", "--memory ", "--memory-seed", "--dives",
+                           "--dive-seed", "--dive-file", "--link", "--save", "--log", "--no-announce",
+                           "--silent ", "--answer-from-probe", "--bad-checksum", "--wrong-write-count",
+                           "--split ", "--split-at", "--split-gap", "--cut-answer", "--cut-bytes", "--stray ",
+                           "--stray-value", "--silent-in-dive", "--oversize-dive", "--oversize-length",
+                           "--help"}) {
+    EXPECT_NE(help.find(name), std::string::npos) << name;
+  }
+  for (const char* line_start = help.c_str(); *line_start != '\0';) {
+    const char* end = std::strchr(line_start, '\n');
+    if (end == nullptr) break;
+    EXPECT_LE(end - line_start, 100) << std::string(line_start, end);
+    line_start = end + 1;
+  }
+}
+
+}  // namespace
+}  // namespace tidewren::sim
