@@ -155,16 +155,16 @@ void Device::SchedulePending() {
 
 std::int64_t Device::Send(std::int64_t startNs, const Packet& packet) {
   const Faults& f = options_.faults;
-  const std::vector<std::uint8_t> bytes = WithFaults(packet.bytes, ++answersStarted_);
+  std::string meaning = packet.meaning;
+  const std::vector<std::uint8_t> bytes = WithFaults(packet.bytes, ++answersStarted_, meaning);
   std::size_t splitAt = 0;
   if (f.split && bytes.size() >= 2) {
     const std::size_t wanted = f.splitAt > 0 ? static_cast<std::size_t>(f.splitAt) : bytes.size() / 2;
     splitAt = std::clamp<std::size_t>(wanted, 1, bytes.size() - 1);
+    meaning += ", split after " + std::to_string(splitAt) + " bytes";
   }
   std::int64_t end = Emit(startNs, bytes, splitAt);
-  if (listener_ != nullptr && !bytes.empty()) {
-    listener_->PacketSent(startNs + kByteTimeNs, bytes, packet.meaning);
-  }
+  if (listener_ != nullptr && !bytes.empty()) listener_->PacketSent(startNs + kByteTimeNs, bytes, meaning);
   if (packet.memoryReply && f.strayBytes > 0) {
     const std::vector<std::uint8_t> stray(static_cast<std::size_t>(f.strayBytes), f.strayValue);
     const std::int64_t strayStart = end;
@@ -174,11 +174,17 @@ std::int64_t Device::Send(std::int64_t startNs, const Packet& packet) {
   return end;
 }
 
-std::vector<std::uint8_t> Device::WithFaults(std::vector<std::uint8_t> bytes, int number) const {
+std::vector<std::uint8_t> Device::WithFaults(std::vector<std::uint8_t> bytes, int number,
+                                             std::string& meaning) const {
   const Faults& f = options_.faults;
-  if (f.badChecksumAnswer == number && !bytes.empty()) bytes.back() ^= 0xFF;
+  if (f.badChecksumAnswer == number && !bytes.empty()) {
+    bytes.back() ^= 0xFF;
+    meaning += ", checksum spoiled";
+  }
   if (f.cutAnswer == number) {
-    bytes.resize(bytes.size() - std::min(bytes.size(), static_cast<std::size_t>(std::max(f.cutBytes, 0))));
+    const std::size_t cut = std::min(bytes.size(), static_cast<std::size_t>(std::max(f.cutBytes, 0)));
+    bytes.resize(bytes.size() - cut);
+    meaning += ", cut short by " + std::to_string(cut);
   }
   return bytes;
 }

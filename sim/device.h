@@ -94,7 +94,8 @@ class Device {
   std::vector<Packet> DiveAnswer(std::uint8_t request, std::size_t index);
   void SchedulePending();
   std::int64_t Send(std::int64_t startNs, const Packet& packet);
-  std::vector<std::uint8_t> WithFaults(std::vector<std::uint8_t> bytes, int number) const;
+  std::vector<std::uint8_t> WithFaults(std::vector<std::uint8_t> bytes, int number,
+                                       std::string& meaning) const;
   std::int64_t Emit(std::int64_t startNs, std::span<const std::uint8_t> bytes, std::size_t splitAt);
   bool RtsAt(std::int64_t atNs) const;
 
