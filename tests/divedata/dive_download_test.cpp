@@ -1,0 +1,218 @@
+// The dive download against the emulated dive computer, in virtual time:
+// requests on the line, status texts, progress, the records against what the
+// emulator says a host decodes, appending, failures and what they keep.
+#include <algorithm>
+
+#include "divedata/dive_list.h"
+#include "divedata_fixture.h"
+#include "sim/dive_log.h"
+
+namespace tidewren::testing {
+namespace {
+
+using link::State;
+
+const Bytes kFirstRequest{0x08, 0xA5, 0xAD};
+const Bytes kNextRequest{0x09, 0xA5, 0xAC};
+
+sim::DecodedDive DecodedOf(const DiveRecord& r) {
+  sim::DecodedDive d;
+  std::copy_n(r.Header, 14, d.header.begin());
+  d.profile = ProfileOf(r);
+  std::copy_n(r.Trailer, 4, d.trailer.begin());
+  return d;
+}
+
+std::vector<sim::DecodedDive> DecodedList(const ComputerData& data) {
+  std::vector<sim::DecodedDive> out;
+  for (const DiveRecord* r : Records(data)) out.push_back(DecodedOf(*r));
+  return out;
+}
+
+// A dive of exactly `size` bytes on the wire, no 0x80 in its profile.
+sim::Dive DiveOfSize(std::size_t size) {
+  sim::Dive dive;
+  for (std::size_t i = 0; i < 14; ++i) dive.decoded.header[i] = static_cast<std::uint8_t>(0xA0 + i);
+  dive.decoded.header[5] = 0x80;
+  dive.decoded.trailer = {0x01, 0x02, 0x03, 0x04};
+  dive.decoded.profile.resize(size - 19);
+  for (std::size_t i = 0; i < dive.decoded.profile.size(); ++i) {
+    dive.decoded.profile[i] = static_cast<std::uint8_t>(0x10 + i % 0x60);
+  }
+  return dive;
+}
+
+TEST(DiveDownload, AComputerWithoutDivesAddsNothing) {
+  EmulatedBench b;
+  ASSERT_TRUE(b.Connect());
+  EXPECT_EQ(sAPI_DownloadDives(&b.data), 1);
+  EXPECT_EQ(b.Written(), (std::vector<Bytes>{kFirstRequest}));
+  EXPECT_EQ(b.notices.statuses, (std::vector<std::string>{"No Dives"}));
+  EXPECT_EQ(b.data.DiveList, nullptr);
+  EXPECT_EQ(b.data.DiveCount, 0);
+  EXPECT_EQ(State().EndOfDives, 1);
+  EXPECT_EQ(sAPI_Error(), 0);
+}
+
+TEST(DiveDownload, OneDiveTakesBothRequestsEachAfterItsPause) {
+  const sim::DiveLog log = sim::GenerateDiveLog(11, 1);
+  EmulatedBench b;
+  ASSERT_TRUE(b.Connect(sim::Memory(), log));
+  EXPECT_EQ(sAPI_DownloadDives(&b.data), 1);
+
+  EXPECT_EQ(b.Written(), (std::vector<Bytes>{kFirstRequest, kNextRequest}));
+  EXPECT_EQ(b.notices.statuses, (std::vector<std::string>{"Download Complete"}));
+  EXPECT_EQ(b.data.DiveCount, 1);
+  EXPECT_EQ(DecodedList(b.data), sim::ExpectedDecoding(log));
+  EXPECT_EQ(sAPI_Error(), 0);
+  // Each request goes out 600 ms after the exchange before it ended.
+  const auto& trace = b.sim.Trace();
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    if (trace[i].op != Op::Write) continue;
+    const auto pause = std::find_if(trace.rbegin() + static_cast<std::ptrdiff_t>(trace.size() - i),
+                                    trace.rend(), [](const auto& e) { return e.op == Op::Pause; });
+    ASSERT_NE(pause, trace.rend());
+    EXPECT_EQ(pause->pauseMs, 600);
+  }
+}
+
+TEST(DiveDownload, ADiveIn32And32And5BytesIsOneDiveWithThreeProgressSteps) {
+  const sim::DiveLog log = {DiveOfSize(69)};
+  EmulatedBench b;
+  ASSERT_TRUE(b.Connect(sim::Memory(), log));
+  link::AdvanceProgress(40000 + 320);  // a plan of 320 units: each step of 32 shows as 10 %
+  b.notices.Clear();
+  AllocationWatch heap;
+
+  EXPECT_EQ(sAPI_DownloadDives(&b.data), 1);
+  EXPECT_EQ(b.notices.progress, (std::vector<int>{10, 20, 30}));
+  EXPECT_EQ(b.data.DiveCount, 1);
+  EXPECT_EQ(DecodedList(b.data), sim::ExpectedDecoding(log));
+  // The record, its profile buffer (69 - 14 bytes), the record for the end.
+  EXPECT_EQ(heap.sizes(), (std::vector<std::size_t>{sizeof(DiveRecord), 55, sizeof(DiveRecord)}));
+}
+
+TEST(DiveDownload, RecordsHoldWhatTheEmulatorSaysAHostDecodes) {
+  const sim::DiveLog log = sim::GenerateDiveLog(2024, 7);
+  const auto expected = sim::ExpectedDecoding(log);
+  ASSERT_TRUE(std::any_of(expected.begin(), expected.end(), [](const sim::DecodedDive& d) {
+    return std::find(d.header.begin(), d.header.end(), 0x80) != d.header.end();
+  })) << "the log must hold a 0x80 inside a header";
+  EmulatedBench b;
+  ASSERT_TRUE(b.Connect(sim::Memory(), log));
+
+  EXPECT_EQ(sAPI_DownloadDives(&b.data), 1);
+  EXPECT_EQ(b.data.DiveCount, 7);
+  EXPECT_EQ(DecodedList(b.data), expected);
+  EXPECT_EQ(b.Written().size(), 8u);
+}
+
+TEST(DiveDownload, ASecondDownloadAppendsAndCountsTheWholeList) {
+  const sim::DiveLog log = sim::GenerateDiveLog(5, 3);
+  EmulatedBench b;
+  ASSERT_TRUE(b.Connect(sim::Memory(), log));
+  ASSERT_EQ(sAPI_DownloadDives(&b.data), 1);
+  const DiveRecord* first = b.data.DiveList;
+  ASSERT_EQ(sAPI_DownloadDives(&b.data), 1);
+
+  EXPECT_EQ(b.data.DiveList, first);
+  EXPECT_EQ(b.data.DiveCount, 6);
+  const auto once = sim::ExpectedDecoding(log);
+  auto expected = once;
+  expected.insert(expected.end(), once.begin(), once.end());
+  EXPECT_EQ(DecodedList(b.data), expected);
+}
+
+TEST(DiveDownload, AFailureInTheThirdDiveKeepsTheTwoBeforeAndTheOldCount) {
+  const sim::DiveLog log = sim::GenerateDiveLog(9, 4);
+  EmulatedBench b;
+  ASSERT_TRUE(b.Connect(sim::Memory(), log));
+  b.device().faults().silentInDive = 3;
+  // A dive the caller already holds.
+  DiveRecord* held = divedata::NewDiveRecord();
+  divedata::AppendDive(&b.data, held);
+  b.data.DiveCount = 1;
+
+  EXPECT_EQ(sAPI_DownloadDives(&b.data), 0);
+  EXPECT_EQ(sAPI_Error(), 17);
+  EXPECT_EQ(b.notices.statuses, (std::vector<std::string>{"Device Timed Out"}));
+  EXPECT_EQ(b.data.DiveCount, 1);
+  const auto records = Records(b.data);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0], held);
+  const auto expected = sim::ExpectedDecoding(log);
+  EXPECT_EQ(DecodedOf(*records[1]), expected[0]);
+  EXPECT_EQ(DecodedOf(*records[2]), expected[1]);
+}
+
+TEST(DiveDownload, AFailedFirstRequestLeavesTheListAlone) {
+  const struct {
+    const char* what;
+    void (*fault)(sim::Faults&, int nextAnswer);
+    std::int32_t code;
+    const char* status;
+  } cases[] = {
+      {"bad checksum", [](sim::Faults& f, int next) { f.badChecksumAnswer = next; }, 7, "Checksum Error"},
+      {"silent", [](sim::Faults& f, int) { f.silent = true; }, 17, "Device Timed Out"},
+      {"oversized packet", [](sim::Faults& f, int) { f.oversizeDive = 1; }, 4, "Buffer Overrun"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmulatedBench b;
+    ASSERT_TRUE(b.Connect(sim::Memory(), sim::GenerateDiveLog(3, 2)));
+    c.fault(b.device().faults(), b.NextAnswer());
+
+    EXPECT_EQ(sAPI_DownloadDives(&b.data), 0);
+    EXPECT_EQ(sAPI_Error(), c.code);
+    EXPECT_EQ(b.notices.statuses, (std::vector<std::string>{c.status}));
+    EXPECT_EQ(b.data.DiveList, nullptr);
+    EXPECT_EQ(b.data.DiveCount, 0);
+    EXPECT_EQ(b.Written(), (std::vector<Bytes>{kFirstRequest}));
+  }
+}
+
+TEST(DiveDownload, ExtendedAddressAccessIsOffAfterwardsWhateverItWasAndHowever) {
+  for (bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "failed download" : "good download");
+    EmulatedBench b;
+    ASSERT_TRUE(b.Connect(sim::Memory(), sim::GenerateDiveLog(1, 2)));
+    if (fails) b.device().faults().silent = true;
+    sAPI_SetExtendedAddressAccess(1);
+    EXPECT_EQ(sAPI_DownloadDives(&b.data), fails ? 0 : 1);
+    EXPECT_EQ(State().ExtendedAddressAccess, 0);
+  }
+}
+
+TEST(DiveDownload, NoMemoryStopsTheDownloadAndKeepsWhatWasAppended) {
+  const struct {
+    const char* what;
+    int failingAllocation;  // record 1, profile 1, record 2, profile 2, ...
+    std::vector<std::string> statuses;
+    std::size_t kept;
+    std::size_t requests;
+  } cases[] = {
+      {"first record", 1, {}, 0, 0},
+      {"first profile", 2, {"Can't Get Memory"}, 0, 1},
+      {"second record", 3, {}, 1, 1},
+      {"second profile", 4, {"Can't Get Memory"}, 1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmulatedBench b;
+    ASSERT_TRUE(b.Connect(sim::Memory(), sim::GenerateDiveLog(4, 3)));
+    sAPI_SetExtendedAddressAccess(1);
+    AllocationWatch heap;
+    heap.FailAllocation(c.failingAllocation);
+
+    EXPECT_EQ(sAPI_DownloadDives(&b.data), 0);
+    EXPECT_EQ(sAPI_Error(), 3);
+    EXPECT_EQ(b.notices.statuses, c.statuses);
+    EXPECT_EQ(Records(b.data).size(), c.kept);
+    EXPECT_EQ(b.data.DiveCount, 0);
+    EXPECT_EQ(b.Written().size(), c.requests);
+    EXPECT_EQ(State().ExtendedAddressAccess, 0);
+  }
+}
+
+}  // namespace
+}  // namespace tidewren::testing
