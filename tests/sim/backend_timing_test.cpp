@@ -127,7 +127,12 @@ TEST_P(BackendTiming, ReadOfNBytesArrivesAtItsWireTimes) {
 INSTANTIATE_TEST_SUITE_P(Reads, BackendTiming,
                          ::testing::Values(TimingCase{1, 0, false}, TimingCase{1, 5, false},
                                            TimingCase{32, 5, false}, TimingCase{32, 40, false},
-                                           TimingCase{1, 5, true}, TimingCase{32, 5, true}));
+                                           TimingCase{1, 5, true}, TimingCase{32, 5, true}),
+                         [](const auto& info) {
+                           const TimingCase& c = info.param;
+                           return "Read" + std::to_string(c.count) + "Latency" + std::to_string(c.latencyMs) +
+                                  (c.split ? "Split" : "");
+                         });
 
 TEST(BackendTiming, WithoutRtsTheLatencyCountsFromTheCommandsEnd) {
   Device device;  // the default latency, 5 ms

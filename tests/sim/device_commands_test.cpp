@@ -1,6 +1,8 @@
 // The device's answer to each command, byte for byte, and the commands it ignores.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "device_driver.h"
 
 namespace tidewren::sim {
@@ -53,7 +55,11 @@ TEST_P(DeviceRead, RepeatsTheHeaderThenDataThenChecksum) {
 INSTANTIATE_TEST_SUITE_P(Addresses, DeviceRead,
                          ::testing::Values(ReadCase{0x0000, 32}, ReadCase{0x0020, 8},
                                            ReadCase{0x1234, 2}, ReadCase{0xFFF0, 32},
-                                           ReadCase{0xFFFF, 1}));
+                                           ReadCase{0xFFFF, 1}),
+                         [](const auto& info) {
+                           return "At" + std::to_string(info.param.address) + "Count" +
+                                  std::to_string(info.param.count);
+                         });
 
 TEST(DeviceCommands, WriteEnableIsAnsweredAndTheWriteStored) {
   Device device;
@@ -143,7 +149,13 @@ INSTANTIATE_TEST_SUITE_P(
         IgnoredCase{"first dive with another key", WithChecksum({0x08, 0x5A})},
         IgnoredCase{"unknown command byte", WithChecksum({0x04, 0x00, 0x24, 0x01})},
         IgnoredCase{"command cut off", {0x05, 0x00, 0x24}}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& info) {
+      std::string name;
+      for (const char* c = info.param.what; *c != '\0'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+      }
+      return name;
+    });
 
 TEST(DeviceCommands, ACommandWhoseBytesStopIsDroppedAfterTheGap) {
   Device device;

@@ -100,7 +100,8 @@ TEST_P(DeviceSplit, EveryAnswerComesInTwoPartsWithTheGapBetween) {
 
 INSTANTIATE_TEST_SUITE_P(Points, DeviceSplit,
                          ::testing::Values(SplitCase{0, 18}, SplitCase{1, 1}, SplitCase{36, 36},
-                                           SplitCase{99, 36}));
+                                           SplitCase{99, 36}),
+                         [](const auto& info) { return "At" + std::to_string(info.param.splitAt); });
 
 TEST(DeviceFaults, TheNthAnswerIsCutShort) {
   Device device = WithFaults({.cutAnswer = 2, .cutBytes = 2});
