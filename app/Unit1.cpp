@@ -1,0 +1,183 @@
+#include "Unit1.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "form_state.h"
+#include "pause.h"
+#include "port_list.h"
+#include "port_names.h"
+#include "radio_group.h"
+#include "settings_store.h"
+#include "status_bar.h"
+#include "track_bar.h"
+#include "version_info.h"
+#include "version_pane.h"
+
+using namespace tidewren::app;
+
+TMain* Main = nullptr;
+
+namespace {
+
+constexpr int kBeginPauseMs = 750;
+constexpr int kSetTypePauseMs = 1000;
+constexpr int kDelayMin = 1;
+constexpr int kDelayMax = 12;
+constexpr int kDelayDesigned = 6;
+
+const QString kTopSection;
+const QString kFormStateSection = QStringLiteral("FormState");
+
+}  // namespace
+
+TMain::TMain(QWidget* Owner) : QWidget(Owner, Qt::Window) {
+  Main = this;
+  BuildControls();
+  ArrangeControls();
+  ConnectHandlers();
+  setWindowTitle(Ver->Field(VersionField::ProductName));
+  sAPI_SetExtendedAddressAccess(1);
+  sAPI_SetStatusCallbackRoutine(&TMain::ShowLinkStatus);
+  FormState->WindowCreated();
+}
+
+TMain::~TMain() {
+  if (Main == this) Main = nullptr;
+}
+
+void TMain::BuildControls() {
+  setWindowTitle(QStringLiteral("Tidewren"));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  QFont windowFont(QStringLiteral("MS Sans Serif"));
+  windowFont.setPixelSize(11);
+  setFont(windowFont);
+  setBackgroundRole(QPalette::Button);
+  setAutoFillBackground(true);
+
+  B_Exit = new QPushButton(QStringLiteral("&Exit"), this);
+  StatusBar1 = new StatusBar(this);
+  B_Execute = new QPushButton(QStringLiteral("Do It"), this);
+  QFont buttonFont = B_Execute->font();
+  buttonFont.setBold(true);
+  buttonFont.setPixelSize(24);
+  B_Execute->setFont(buttonFont);
+  B_Execute->setFixedSize(105, 93);
+  Ver = new VersionInfo(this);
+  RzVersionInfoStatus1 = new VersionPane(*Ver, VersionField::FileVersion, QStringLiteral("V "), this);
+  RzVersionInfoStatus2 = new VersionPane(*Ver, VersionField::CompanyName, QStringLiteral("© 2006 "), this);
+  CompSelect = new RadioGroup(QStringLiteral(" Convert to:  "),
+                              {QStringLiteral("Gekko"), QStringLiteral("Vyper")}, 2, this);
+  CompSelect->SetItemIndex(kVyperIndex);
+  Reg = new SettingsStore(QStringLiteral("Varnholt"), QStringLiteral("Tidewren"), this);
+  FormState = new FormStateSaver(this, Reg, kFormStateSection);
+  commselectbox = new QGroupBox(QStringLiteral("  Comm Port Select  "), this);
+  ComSelect = new PortList(commselectbox);
+  ComSelect->Fill(AvailablePortNames());
+  RzGroupBox1 = new QGroupBox(QStringLiteral(" Comm Delay "), commselectbox);
+  ComDelay = new TrackBar(kDelayMin, kDelayMax, kDelayDesigned, RzGroupBox1);
+  ComDelay->setFocusPolicy(Qt::NoFocus);
+}
+
+void TMain::ArrangeControls() {
+  auto* delayLayout = new QVBoxLayout(RzGroupBox1);
+  delayLayout->setContentsMargins(4, 2, 4, 2);
+  delayLayout->addWidget(ComDelay);
+
+  auto* portLayout = new QVBoxLayout(commselectbox);
+  portLayout->setContentsMargins(6, 4, 6, 4);
+  portLayout->addWidget(ComSelect);
+  portLayout->addWidget(RzGroupBox1);
+
+  auto* left = new QVBoxLayout;
+  left->addWidget(commselectbox);
+  left->addWidget(CompSelect);
+
+  auto* right = new QVBoxLayout;
+  right->addWidget(B_Execute);
+  right->addStretch();
+  right->addWidget(B_Exit);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(RzVersionInfoStatus2);
+  top->addStretch();
+  top->addWidget(RzVersionInfoStatus1);
+
+  auto* middle = new QHBoxLayout;
+  middle->addLayout(left, 1);
+  middle->addLayout(right);
+
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(6, 2, 6, 4);
+  body->addLayout(top);
+  body->addLayout(middle, 1);
+
+  auto* window = new QVBoxLayout(this);
+  window->setContentsMargins(0, 0, 0, 0);
+  window->setSpacing(0);
+  window->addLayout(body, 1);
+  window->addWidget(StatusBar1);
+
+  setFixedSize(kClientWidth, kClientHeight);
+  setGeometry(kDesignedLeft, kDesignedTop, kClientWidth, kClientHeight);
+
+  setTabOrder(B_Exit, B_Execute);
+  setTabOrder(B_Execute, CompSelect);
+  setTabOrder(CompSelect, ComSelect);
+}
+
+void TMain::ConnectHandlers() {
+  connect(B_Execute, &QPushButton::clicked, this, [this] { B_ExecuteClick(B_Execute); });
+  connect(B_Exit, &QPushButton::clicked, this, [this] { B_ExitClick(B_Exit); });
+  FormState->SetOnRestoreState([this](QObject* sender) { FormStateRestoreState(sender); });
+  FormState->SetOnSaveState([this](QObject* sender) { FormStateSaveState(sender); });
+}
+
+void TMain::ShowStatus(const char* text) { StatusBar1->SetSimpleText(QString::fromLatin1(text)); }
+
+void TMain::ShowLastError() {
+  const char* message = "";
+  sAPI_GetErrorMessage(&message);
+  ShowStatus(message != nullptr ? message : "");
+}
+
+void SAPI_CALL TMain::ShowLinkStatus(const char* const* text) {
+  if (Main != nullptr && text != nullptr && *text != nullptr) Main->ShowStatus(*text);
+}
+
+void TMain::B_ExecuteClick(QObject* /*Sender*/) {
+  ShowStatus("Beginning Procedure");
+  PauseMs(kBeginPauseMs);
+  const std::int32_t delay = ComDelay->Position();
+  const QByteArray portName = ComSelect->Text().toLocal8Bit();
+  if (sAPI_OpenCommPort(portName.constData(), delay) == 0) {
+    ShowLastError();
+    return;
+  }
+  ShowStatus("Setting Computer Type");
+  PauseMs(kSetTypePauseMs);
+  // The selection counts as it is now, after the pauses.
+  const std::int32_t code = CompSelect->ItemIndex() == kVyperIndex ? kVyperCode : kGekkoCode;
+  if (sAPI_Write_Byte(kModelAddress, code) != 0) {
+    ShowStatus("Finished");
+  } else {
+    ShowLastError();
+  }
+}
+
+void TMain::B_ExitClick(QObject* /*Sender*/) { close(); }
+
+void TMain::FormStateRestoreState(QObject* /*Sender*/) {
+  ComDelay->SetPosition(Reg->ReadNumber(kTopSection, QStringLiteral("Delay"), kDelayDesigned));
+  CompSelect->SetItemIndex(Reg->ReadNumber(kTopSection, QStringLiteral("Direction"), kVyperIndex));
+  ComSelect->SetText(Reg->ReadText(kTopSection, QStringLiteral("Port"), QStringLiteral("COM1")));
+}
+
+void TMain::FormStateSaveState(QObject* /*Sender*/) {
+  Reg->WriteNumber(kTopSection, QStringLiteral("Delay"), ComDelay->Position());
+  Reg->WriteNumber(kTopSection, QStringLiteral("Direction"), CompSelect->ItemIndex());
+  Reg->WriteText(kTopSection, QStringLiteral("Port"), ComSelect->Text());
+}

@@ -1,0 +1,78 @@
+#include "form_state.h"
+
+#include <QCloseEvent>
+#include <QWidget>
+
+#include "error_box.h"
+#include "settings_store.h"
+
+namespace tidewren::app {
+
+FormStateSaver::FormStateSaver(QWidget* window, SettingsStore* store, const QString& section)
+    : QObject(window), window_(window), store_(store), section_(section) {
+  window_->installEventFilter(this);
+}
+
+void FormStateSaver::WindowCreated() {
+  try {
+    // A saved place must not be overridden by the system's own placement.
+    if (store_->ReadFlag(section_, QStringLiteral("Saved"), false)) window_->setAttribute(Qt::WA_Moved);
+  } catch (const SettingsError& error) {
+    ShowErrorBox(QString::fromStdString(error.what()));
+  }
+}
+
+bool FormStateSaver::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != window_) return false;
+  if (event->type() == QEvent::Show && !restored_) {
+    restored_ = true;
+    RestoreState();
+  } else if (event->type() == QEvent::Close && !SaveState()) {
+    event->ignore();
+    return true;
+  }
+  return false;
+}
+
+void FormStateSaver::RestoreState() {
+  try {
+    const QRect current = window_->geometry();
+    const int left = store_->ReadNumber(section_, QStringLiteral("Left"), current.x());
+    const int top = store_->ReadNumber(section_, QStringLiteral("Top"), current.y());
+    const int width = store_->ReadNumber(section_, QStringLiteral("Width"), current.width());
+    const int height = store_->ReadNumber(section_, QStringLiteral("Height"), current.height());
+    SetBounds(left, top, width, height);
+    if (store_->ReadFlag(section_, QStringLiteral("Maximized"), false)) {
+      window_->setWindowState(window_->windowState() | Qt::WindowMaximized);
+    }
+    if (onRestore_) onRestore_(this);
+  } catch (const SettingsError& error) {
+    ShowErrorBox(QString::fromStdString(error.what()));
+  }
+}
+
+bool FormStateSaver::SaveState() {
+  const bool maximized = window_->isMaximized();
+  const QRect normal = window_->normalGeometry();
+  try {
+    store_->WriteFlag(section_, QStringLiteral("Maximized"), maximized);
+    store_->WriteNumber(section_, QStringLiteral("Left"), normal.x());
+    store_->WriteNumber(section_, QStringLiteral("Top"), normal.y());
+    store_->WriteNumber(section_, QStringLiteral("Width"), normal.width());
+    store_->WriteNumber(section_, QStringLiteral("Height"), normal.height());
+    store_->WriteFlag(section_, QStringLiteral("Saved"), true);
+    if (onSave_) onSave_(this);
+    return true;
+  } catch (const SettingsError& error) {
+    ShowErrorBox(QString::fromStdString(error.what()));
+    return false;
+  }
+}
+
+void FormStateSaver::SetBounds(int left, int top, int width, int height) {
+  // A window of fixed size keeps a fixed size: the restored one.
+  if (window_->minimumSize() == window_->maximumSize()) window_->setFixedSize(width, height);
+  window_->setGeometry(left, top, width, height);
+}
+
+}  // namespace tidewren::app
