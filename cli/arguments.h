@@ -1,0 +1,42 @@
+// The command line of tidewren-cli: a subcommand, its options (before or after
+// it) and its arguments, checked completely before any port is touched.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/failure.h"
+
+namespace tidewren::cli {
+
+enum class Command { kNone, kHelp, kPorts, kProbe, kSetModel, kRead, kWrite, kDives, kDump, kRestore };
+
+struct Invocation {
+  Command command = Command::kNone;
+  bool help = false;            // --help: show the help of `command` (of the tool when kNone)
+  bool version = false;         // --version
+  Command helpTopic = Command::kNone;  // "help COMMAND"
+  std::string port;
+  int delay = 6;
+  bool extended = false;
+  bool json = false;
+  bool quiet = false;
+  bool yes = false;
+  std::string output;           // dives, dump: the file to write instead of stdout
+  std::uint8_t model = 0;       // set-model
+  std::uint16_t address = 0;    // read, write
+  int count = 1;                // read
+  std::vector<std::uint8_t> bytes;  // write
+  std::string dumpFile;         // restore
+};
+
+// The subcommand's name as typed, "" for kNone.
+const char* CommandName(Command command);
+// kNone for an unknown name.
+Command CommandNamed(const std::string& name);
+
+// Fills `invocation`; a failure of class kUsage names what is wrong.
+Failure ParseArguments(int argc, const char* const* argv, Invocation& invocation);
+
+}  // namespace tidewren::cli

@@ -1,0 +1,76 @@
+// read and write: up to 32 bytes of the dive computer's memory.
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/json_writer.h"
+#include "cli/link_session.h"
+#include "cli/result_output.h"
+#include "cli/values.h"
+#include "tidewren/sapi.h"
+
+namespace tidewren::cli {
+
+namespace {
+
+constexpr std::size_t kBytesPerLine = 16;
+
+// "0x0040: 12 34 56", sixteen bytes a line.
+std::string HexDump(std::uint16_t address, const std::vector<std::uint8_t>& bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i % kBytesPerLine == 0) {
+      char label[16];
+      std::snprintf(label, sizeof label, "0x%04X:", static_cast<unsigned>(address + i));
+      text += (i == 0 ? "" : "\n") + std::string(label);
+    }
+    char byte[8];
+    std::snprintf(byte, sizeof byte, " %02X", bytes[i]);
+    text += byte;
+  }
+  return text + "\n";
+}
+
+std::string BytesJson(std::uint16_t address, const std::vector<std::uint8_t>& bytes) {
+  JsonWriter json;
+  json.BeginObject();
+  json.Key("address");
+  json.Number(address);
+  json.Key("bytes");
+  json.BeginArray(true);
+  for (std::uint8_t b : bytes) json.Number(b);
+  json.EndArray();
+  json.EndObject();
+  return json.Finish();
+}
+
+std::string Span(int count, std::uint16_t address) {
+  return std::to_string(count) + (count == 1 ? " byte at " : " bytes at ") + HexAddress(address);
+}
+
+}  // namespace
+
+Failure RunRead(const Invocation& in, Console& console) {
+  LinkSession link(console);
+  sAPI_SetExtendedAddressAccess(in.extended ? 1 : 0);
+  if (Failure f = link.Open(in.port, in.delay); f.failed()) return f;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(in.count));
+  if (sAPI_Read_Memory(in.address, bytes.data(), in.count) != in.count) {
+    return link.TransferFailure("reading " + Span(in.count, in.address));
+  }
+  return WriteResult("", in.json ? BytesJson(in.address, bytes) : HexDump(in.address, bytes));
+}
+
+Failure RunWrite(const Invocation& in, Console& console) {
+  LinkSession link(console);
+  sAPI_SetExtendedAddressAccess(in.extended ? 1 : 0);
+  if (Failure f = link.Open(in.port, in.delay); f.failed()) return f;
+  const int count = static_cast<int>(in.bytes.size());
+  if (sAPI_Write_Memory(in.address, in.bytes.data(), count) == 0) {
+    return link.TransferFailure("writing " + Span(count, in.address));
+  }
+  return in.json ? WriteResult("", BytesJson(in.address, in.bytes)) : Failure{};
+}
+
+}  // namespace tidewren::cli

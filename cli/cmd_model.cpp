@@ -1,0 +1,65 @@
+// probe and set-model: the model code at 0x24.
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+#include "cli/commands.h"
+#include "cli/json_writer.h"
+#include "cli/link_session.h"
+#include "cli/result_output.h"
+#include "cli/values.h"
+#include "tidewren/sapi.h"
+
+namespace tidewren::cli {
+
+namespace {
+
+std::string ModelResult(const Invocation& in, std::uint8_t code) {
+  if (!in.json) return ModelName(code) + "\n";
+  JsonWriter json;
+  json.BeginObject();
+  json.Key("port");
+  json.String(in.port);
+  json.Key("code");
+  json.Number(code);
+  json.Key("model");
+  json.String(ModelName(code));
+  json.EndObject();
+  return json.Finish();
+}
+
+void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+}  // namespace
+
+Failure RunProbe(const Invocation& in, Console& console) {
+  LinkSession link(console);
+  if (Failure f = link.Open(in.port, in.delay); f.failed()) return f;
+  const auto code = static_cast<std::uint8_t>(sAPI_Read_Byte(kModelAddress));
+  if (sAPI_Error() != 0) return link.TransferFailure("reading the model code at 0x24");
+  return WriteResult("", ModelResult(in, code));
+}
+
+// The window's procedure, then one more read of 0x24 to confirm the code.
+Failure RunSetModel(const Invocation& in, Console& console) {
+  LinkSession link(console);
+  sAPI_SetExtendedAddressAccess(1);
+  console.Status("Beginning Procedure");
+  Pause(750);
+  if (Failure f = link.Open(in.port, in.delay); f.failed()) return f;
+  console.Status("Setting Computer Type");
+  Pause(1000);
+  if (sAPI_Write_Byte(kModelAddress, in.model) == 0) return link.TransferFailure("writing the model code at 0x24");
+  console.Status("Finished");
+
+  const auto code = static_cast<std::uint8_t>(sAPI_Read_Byte(kModelAddress));
+  if (sAPI_Error() != 0) return link.TransferFailure("reading the model code at 0x24 back");
+  if (code != in.model) {
+    return {ExitCode::kTransfer,
+            "the model code at 0x24 reads " + HexByte(code) + " after the write, not " + HexByte(in.model),
+            {"the dive computer took the write but kept its code; try again, and check the cable"}};
+  }
+  return WriteResult("", ModelResult(in, code));
+}
+
+}  // namespace tidewren::cli

@@ -1,0 +1,123 @@
+// restore: upload a dump file, plain or extended as the file says, after
+// showing what it changes against a fresh download and asking (unless --yes).
+#include <unistd.h>
+
+#include <cctype>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/dump_file.h"
+#include "cli/json_writer.h"
+#include "cli/link_session.h"
+#include "cli/result_output.h"
+#include "cli/values.h"
+#include "tidewren/sapi.h"
+
+namespace tidewren::cli {
+
+namespace {
+
+struct Change {
+  std::uint16_t address;
+  std::uint8_t before;
+  std::uint8_t after;
+};
+
+std::vector<Change> Changes(const ComputerData& device, const Dump& dump) {
+  std::vector<Change> changes;
+  for (std::uint16_t a : FormAddresses(dump.form)) {
+    const std::uint8_t before = ImageByte(device, a);
+    const std::uint8_t after = ImageByte(dump.record, a);
+    if (before != after) changes.push_back({a, before, after});
+  }
+  return changes;
+}
+
+std::string ChangesText(const std::vector<Change>& changes) {
+  std::string text;
+  for (const Change& c : changes) text += HexAddress(c.address) + ": " + HexByte(c.before) + " -> " + HexByte(c.after) + "\n";
+  return text;
+}
+
+std::string ChangesJson(const Dump& dump, const std::vector<Change>& changes, bool uploaded) {
+  JsonWriter json;
+  json.BeginObject();
+  json.Key("form");
+  json.String(dump.form == ImageForm::kPlain ? "plain" : "extended");
+  json.Key("changes");
+  json.BeginArray();
+  for (const Change& c : changes) {
+    json.BeginObject();
+    json.Key("address");
+    json.Number(c.address);
+    json.Key("old");
+    json.Number(c.before);
+    json.Key("new");
+    json.Number(c.after);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("uploaded");
+  json.Bool(uploaded);
+  json.EndObject();
+  return json.Finish();
+}
+
+// y or yes, in any case; anything else, end of input included, is no.
+bool AskYesNo(Console& console, const std::string& question) {
+  console.Notice(question + " [y/N]");
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return false;
+  for (char& c : answer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return answer == "y" || answer == "yes";
+}
+
+std::string Plural(std::size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
+
+}  // namespace
+
+Failure RunRestore(const Invocation& in, Console& console) {
+  Dump dump;
+  std::string error;
+  if (!LoadDump(in.dumpFile, dump, error)) return UsageFailure(error);
+  if (!in.yes && ::isatty(STDIN_FILENO) == 0) {
+    return UsageFailure("restore asks before it writes, but standard input is not a terminal; add --yes to write without asking");
+  }
+  const bool extended = dump.form == ImageForm::kExtended;
+
+  LinkSession link(console);
+  if (Failure f = link.Open(in.port, in.delay); f.failed()) return f;
+  ComputerData device{};
+  link.StartProgress(ProgressKind::kPercent, "reading");
+  const bool read = (extended ? sAPI_DownloadComputerDataEX(&device) : sAPI_DownloadComputerData(&device)) != 0;
+  link.EndProgress();
+  if (!read) return link.TransferFailure("downloading the computer data to compare");
+
+  const std::vector<Change> changes = Changes(device, dump);
+  if (changes.empty()) {
+    console.Status("Nothing to change: the dive computer holds this dump already");
+    return in.json ? WriteResult("", ChangesJson(dump, changes, false)) : Failure{};
+  }
+  if (!in.json) {
+    if (Failure f = WriteResult("", ChangesText(changes)); f.failed()) return f;
+  }
+  if (!in.yes && !AskYesNo(console, "Write " + Plural(changes.size(), "changed byte") + " to the dive computer?")) {
+    if (in.json) WriteResult("", ChangesJson(dump, changes, false));
+    return {ExitCode::kFailed, "restore cancelled; nothing was written", {}};
+  }
+
+  link.StartProgress(ProgressKind::kPercent, "writing");
+  const bool written = (extended ? sAPI_UploadComputerDataEX(&dump.record) : sAPI_UploadComputerData(&dump.record)) != 0;
+  link.EndProgress();
+  if (!written) {
+    Failure failure = link.TransferFailure("uploading the dump");
+    failure.hints.push_back("the blocks before the failure were written; run restore again to finish");
+    return failure;
+  }
+  console.Status("Restored " + Plural(changes.size(), "changed byte"));
+  return in.json ? WriteResult("", ChangesJson(dump, changes, true)) : Failure{};
+}
+
+}  // namespace tidewren::cli

@@ -1,0 +1,36 @@
+#include "cli/console.h"
+
+#include <cstdio>
+
+namespace tidewren::cli {
+
+Console::Console(bool quiet, bool stderrIsTerminal)
+    : quiet_(quiet), barAllowed_(stderrIsTerminal && !quiet), bar_(stderr) {}
+
+void Console::Line(const std::string& text) {
+  bar_.Hide();
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  bar_.Redraw();
+}
+
+void Console::Status(const std::string& text) {
+  if (!quiet_) Line(text);
+}
+
+void Console::Notice(const std::string& text) { Line(text); }
+
+void Console::Error(const Failure& failure) {
+  Line("tidewren-cli: " + failure.message);
+  for (const std::string& hint : failure.hints) Line("hint: " + hint);
+}
+
+void Console::StartProgress(ProgressKind kind, const std::string& label) {
+  if (barAllowed_) bar_.Start(kind, label);
+}
+
+void Console::Progress(int value) { bar_.Update(value); }
+
+void Console::EndProgress() { bar_.Finish(); }
+
+}  // namespace tidewren::cli

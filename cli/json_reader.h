@@ -1,0 +1,37 @@
+// A strict reader of JSON text into a small tree. Numbers must be whole (the
+// files tidewren-cli reads hold nothing else); nesting is limited so that
+// hostile input cannot exhaust the stack. Errors name the line and column.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tidewren::cli {
+
+struct JsonValue {
+  enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject };
+
+  Kind kind = Kind::kNull;
+  bool boolean = false;
+  std::int64_t number = 0;
+  std::string text;
+  std::vector<JsonValue> items;                            // kArray
+  std::vector<std::pair<std::string, JsonValue>> members;  // kObject, in file order
+  int line = 0;                                            // where the value starts
+  int column = 0;
+
+  // The member's value, or nullptr.
+  const JsonValue* Find(std::string_view key) const;
+};
+
+inline constexpr int kJsonMaxDepth = 32;
+
+// The whole text must be one value (surrounding white space allowed).
+bool ParseJson(std::string_view text, JsonValue& value, std::string& error);
+
+const char* JsonKindName(JsonValue::Kind kind);
+
+}  // namespace tidewren::cli

@@ -1,0 +1,123 @@
+#include "cli/link_session.h"
+
+#include <cstring>
+
+#include "cli/port_hints.h"
+#include "cli/probe_answers.h"
+#include "tidewren/sapi.h"
+
+namespace tidewren::cli {
+
+namespace {
+
+// The link's callbacks are plain functions: they reach the one session through this.
+LinkSession* g_session = nullptr;
+
+constexpr int kInterfaceNotDetected = 16;
+constexpr int kDeviceTimedOut = 17;
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+std::string LinkMessage() {
+  const char* message = "";
+  const int code = sAPI_GetErrorMessage(&message);
+  return message != nullptr && *message != '\0' ? message : "error " + std::to_string(code);
+}
+
+std::string SystemText() {
+  const unsigned system = sAPI_ExtendedError();
+  return system == 0 ? "" : std::strerror(static_cast<int>(system));
+}
+
+std::string LinkErrorText() {
+  const std::string system = SystemText();
+  return system.empty() ? LinkMessage() : LinkMessage() + ": " + system;
+}
+
+LinkSession::LinkSession(Console& console) : console_(console) {
+  g_session = this;
+  sAPI_SetStatusCallbackRoutine(&LinkSession::OnStatus);
+  sAPI_SetProgressCallbackRoutine(&LinkSession::OnProgress);
+}
+
+LinkSession::~LinkSession() {
+  sAPI_CloseCommPort();
+  sAPI_SetStatusCallbackRoutine(nullptr);
+  sAPI_SetProgressCallbackRoutine(nullptr);
+  g_session = nullptr;
+}
+
+void LinkSession::OnStatus(const char* const* text) {
+  if (g_session == nullptr || text == nullptr || *text == nullptr) return;
+  LinkSession& self = *g_session;
+  const std::string status = *text;
+  if (self.opening_) {
+    if (status == "Unable to Open CommPort") self.portRefused_ = true;
+    // The first text after the probes began comes once the last attempt is over.
+    if (!self.probeStarts_.empty() && self.probesEnded_ == Clock::time_point{}) self.probesEnded_ = Clock::now();
+  }
+  self.console_.Status(status);
+}
+
+void LinkSession::OnProgress(int percent) {
+  if (g_session == nullptr) return;
+  LinkSession& self = *g_session;
+  // While opening, the values 100, 75, 50, 25 each announce one probe.
+  if (self.opening_ && percent > 0) self.probeStarts_.push_back(Clock::now());
+  if (self.progressShown_) self.console_.Progress(percent);
+}
+
+Failure LinkSession::Open(const std::string& port, int delay) {
+  opening_ = true;
+  portRefused_ = false;
+  probeStarts_.clear();
+  probesEnded_ = {};
+  const int result = sAPI_OpenCommPort(port.c_str(), delay);
+  opening_ = false;
+  if (result != 0) return {};
+  return OpenFailure(port, delay);
+}
+
+Failure LinkSession::OpenFailure(const std::string& port, int delay) const {
+  const unsigned system = sAPI_ExtendedError();
+  if (portRefused_) {
+    const std::string systemText = SystemText();
+    Failure failure{ExitCode::kPort, LinkMessage() + ": " + port + (systemText.empty() ? "" : ": " + systemText), {}};
+    if (system != 0) failure.hints = PortHints(port, static_cast<int>(system));
+    return failure;
+  }
+  Failure failure{ExitCode::kInterface, LinkErrorText() + " on " + port, {}};
+  if (sAPI_Error() == kInterfaceNotDetected && system == 0) {
+    std::vector<ProbeAnswer> answers;
+    for (std::size_t i = 0; i < probeStarts_.size(); ++i) {
+      const Clock::time_point end = i + 1 < probeStarts_.size() ? probeStarts_[i + 1] : probesEnded_;
+      if (end <= probeStarts_[i]) continue;
+      answers.push_back(
+          ClassifyProbe(std::chrono::duration_cast<std::chrono::milliseconds>(end - probeStarts_[i]), delay));
+    }
+    failure.hints = SilenceHints(answers);
+  }
+  return failure;
+}
+
+Failure LinkSession::TransferFailure(const std::string& what) const {
+  Failure failure{ExitCode::kTransfer, what + ": " + LinkErrorText(), {}};
+  if (sAPI_Error() == kDeviceTimedOut) {
+    failure.hints.push_back("the dive computer stopped answering; check that it still sits in the cable");
+  }
+  return failure;
+}
+
+void LinkSession::StartProgress(ProgressKind kind, const std::string& label) {
+  progressShown_ = true;
+  console_.StartProgress(kind, label);
+}
+
+void LinkSession::EndProgress() {
+  progressShown_ = false;
+  console_.EndProgress();
+}
+
+}  // namespace tidewren::cli

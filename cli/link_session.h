@@ -1,0 +1,55 @@
+// The device link as tidewren-cli uses it: the link's status texts go to the
+// console as they come, its progress feeds the bar of a running transfer, and
+// a failure becomes the link's message, the system's text and a hint, with
+// the exit code of its class. The port is closed when the session ends.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "cli/console.h"
+#include "cli/failure.h"
+#include "cli/progress_bar.h"
+
+namespace tidewren::cli {
+
+class LinkSession {
+ public:
+  explicit LinkSession(Console& console);
+  ~LinkSession();
+  LinkSession(const LinkSession&) = delete;
+  LinkSession& operator=(const LinkSession&) = delete;
+
+  // sAPI_OpenCommPort: opens the port and looks for the interface.
+  Failure Open(const std::string& port, int delay);
+
+  // The link's current error as a failed transfer: "what: message (system text)".
+  Failure TransferFailure(const std::string& what) const;
+
+  // The bar follows the link's progress between these two calls.
+  void StartProgress(ProgressKind kind, const std::string& label);
+  void EndProgress();
+
+ private:
+  static void OnStatus(const char* const* text);
+  static void OnProgress(int percent);
+
+  Failure OpenFailure(const std::string& port, int delay) const;
+
+  Console& console_;
+  bool opening_ = false;
+  bool progressShown_ = false;
+  bool portRefused_ = false;  // "Unable to Open CommPort" came while opening
+  std::vector<std::chrono::steady_clock::time_point> probeStarts_;
+  std::chrono::steady_clock::time_point probesEnded_{};
+};
+
+// The link's current message ("error N" for a code without one).
+std::string LinkMessage();
+// The system's text for the code the link saved, or "" when it saved none.
+std::string SystemText();
+// "message: system text", or the message alone.
+std::string LinkErrorText();
+
+}  // namespace tidewren::cli

@@ -1,0 +1,50 @@
+#include "cli/probe_answers.h"
+
+#include <algorithm>
+
+namespace tidewren::cli {
+
+namespace {
+
+constexpr long kPauseAfterAttemptMs = 250;
+constexpr long kProbeWireMs = 23;  // 5 bytes of 11 bits at 2400 baud
+// Thresholds on the time spent receiving, each well inside the gap between
+// the cases: no byte takes 2000 ms; an incomplete answer at least 900 + 80 ms.
+constexpr long kNoByteFromMs = 1800;
+constexpr long kIncompleteFromMs = 700;
+
+std::string Probes(long count) { return std::to_string(count) + (count == 1 ? " probe" : " probes"); }
+
+}  // namespace
+
+ProbeAnswer ClassifyProbe(std::chrono::milliseconds attempt, int delay) {
+  const long sending = delay * 5L + 30 + kProbeWireMs;
+  const long receiving = static_cast<long>(attempt.count()) - kPauseAfterAttemptMs - sending;
+  if (receiving >= kNoByteFromMs) return ProbeAnswer::kNoByte;
+  if (receiving >= kIncompleteFromMs) return ProbeAnswer::kIncomplete;
+  return ProbeAnswer::kGarbled;
+}
+
+std::vector<std::string> SilenceHints(const std::vector<ProbeAnswer>& answers) {
+  if (answers.empty()) return {};
+  const auto count = [&answers](ProbeAnswer kind) { return std::count(answers.begin(), answers.end(), kind); };
+  const long none = count(ProbeAnswer::kNoByte);
+  const long some = count(ProbeAnswer::kIncomplete);
+  const long garbled = count(ProbeAnswer::kGarbled);
+  const long all = static_cast<long>(answers.size());
+  if (none == all) {
+    return {"no byte came back to any of the " + Probes(all),
+            "check that the cable is plugged in and on this port, and that the dive computer sits in it and is awake"};
+  }
+  std::string what;
+  const auto add = [&what](long n, const std::string& text) {
+    if (n > 0) what += (what.empty() ? "" : "; ") + text + " to " + Probes(n);
+  };
+  add(some, "only some bytes of an answer came back");
+  add(garbled, "a whole answer with a wrong checksum came back");
+  add(none, "no byte came back");
+  return {what, some >= garbled ? "the answers break off: check the contacts of the cable and the dive computer"
+                                : "something answers, but not the interface: is another device on this port?"};
+}
+
+}  // namespace tidewren::cli

@@ -1,0 +1,40 @@
+// The values a user types: hexadecimal addresses and bytes, decimal counts and
+// delays, model names. Each parser returns false with a message that names
+// the bad text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tidewren::cli {
+
+inline constexpr std::uint16_t kModelAddress = 0x24;
+inline constexpr std::uint8_t kModelVyper = 0x0A;
+inline constexpr std::uint8_t kModelGekko = 0x0D;
+
+// Without extended address access the link accepts start addresses 30 to 112 only.
+inline constexpr std::uint16_t kWindowFirst = 0x1E;
+inline constexpr std::uint16_t kWindowLast = 0x70;
+inline constexpr int kMaxBlock = 32;
+inline constexpr int kDefaultDelay = 6;
+
+// Hexadecimal with or without "0x": "24", "0x24", "0X0024".
+bool ParseAddress(const std::string& text, std::uint32_t& address, std::string& error);
+bool ParseByte(const std::string& text, std::uint8_t& value, std::string& error);
+
+// Decimal.
+bool ParseCount(const std::string& text, int& count, std::string& error);
+bool ParseDelay(const std::string& text, int& delay, std::string& error);
+
+// "vyper" or "gekko", in any case.
+bool ParseModel(const std::string& text, std::uint8_t& code, std::string& error);
+
+// "Vyper", "Gekko", or the code as "0x42".
+std::string ModelName(std::uint8_t code);
+
+// "0x24", "0x0100": two digits below 0x100, four above.
+std::string HexAddress(std::uint32_t address);
+// "0x0D".
+std::string HexByte(std::uint8_t value);
+
+}  // namespace tidewren::cli

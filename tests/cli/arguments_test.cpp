@@ -1,0 +1,112 @@
+// The command line: what is accepted, and every mistake refused with a message
+// before anything else happens.
+#include "cli/arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tidewren::cli {
+namespace {
+
+Failure Parse(std::vector<std::string> words, Invocation& in) {
+  words.insert(words.begin(), "tidewren-cli");
+  std::vector<const char*> argv;
+  for (const std::string& w : words) argv.push_back(w.c_str());
+  return ParseArguments(static_cast<int>(argv.size()), argv.data(), in);
+}
+
+TEST(Arguments, ReadTakesHexAddressAndDecimalCount) {
+  Invocation in;
+  ASSERT_FALSE(Parse({"read", "--port", "/dev/ttyUSB0", "0x24", "16"}, in).failed());
+  EXPECT_EQ(in.command, Command::kRead);
+  EXPECT_EQ(in.port, "/dev/ttyUSB0");
+  EXPECT_EQ(in.address, 0x24);
+  EXPECT_EQ(in.count, 16);
+  EXPECT_EQ(in.delay, 6);
+}
+
+TEST(Arguments, OptionsMayStandBeforeOrAfterTheCommand) {
+  Invocation in;
+  ASSERT_FALSE(Parse({"--json", "-q", "write", "30", "ff", "0X0a", "-p", "P", "--delay=12", "-x", "--", "1"}, in).failed());
+  EXPECT_EQ(in.command, Command::kWrite);
+  EXPECT_TRUE(in.json);
+  EXPECT_TRUE(in.quiet);
+  EXPECT_TRUE(in.extended);
+  EXPECT_EQ(in.delay, 12);
+  EXPECT_EQ(in.address, 0x30);
+  EXPECT_EQ(in.bytes, (std::vector<std::uint8_t>{0xFF, 0x0A, 0x01}));
+}
+
+TEST(Arguments, ExtendedReachesTheWholeMemory) {
+  Invocation in;
+  ASSERT_FALSE(Parse({"read", "-p", "P", "--extended", "FFE0", "32"}, in).failed());
+  EXPECT_EQ(in.address, 0xFFE0);
+  ASSERT_FALSE(Parse({"read", "-p", "P", "0x70", "32"}, in).failed()) << "only the start address is held to the window";
+}
+
+TEST(Arguments, ModelNamesInAnyCase) {
+  Invocation in;
+  ASSERT_FALSE(Parse({"set-model", "-p", "P", "VYPER"}, in).failed());
+  EXPECT_EQ(in.model, 0x0A);
+  ASSERT_FALSE(Parse({"set-model", "-p", "P", "Gekko"}, in).failed());
+  EXPECT_EQ(in.model, 0x0D);
+}
+
+TEST(Arguments, HelpWinsOverMistakes) {
+  Invocation in;
+  ASSERT_FALSE(Parse({"read", "zz", "--help"}, in).failed());
+  EXPECT_TRUE(in.help);
+  EXPECT_EQ(in.command, Command::kRead);
+}
+
+struct BadLine {
+  std::vector<std::string> words;
+  const char* message;
+};
+
+class ArgumentsRefused : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(ArgumentsRefused, WithAMessageThatNamesTheFault) {
+  Invocation in;
+  const Failure f = Parse(GetParam().words, in);
+  EXPECT_EQ(f.code, ExitCode::kUsage);
+  EXPECT_NE(f.message.find(GetParam().message), std::string::npos) << f.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ArgumentsRefused,
+    ::testing::Values(
+        BadLine{{}, "no command"},
+        BadLine{{"frobnicate"}, "unknown command \"frobnicate\""},
+        BadLine{{"probe"}, "needs --port"},
+        BadLine{{"probe", "-p"}, "needs a value"},
+        BadLine{{"probe", "-p", "P", "--bogus"}, "unknown option --bogus"},
+        BadLine{{"set-model", "-p", "P", "nemo"}, "unknown model \"nemo\""},
+        BadLine{{"set-model", "-p", "P"}, "missing arguments"},
+        BadLine{{"read", "-p", "P", "0x1D"}, "address 0x1D is outside 0x1E to 0x70"},
+        BadLine{{"read", "-p", "P", "0x71"}, "address 0x71 is outside"},
+        BadLine{{"read", "-p", "P", "-x", "10000"}, "outside the memory"},
+        BadLine{{"read", "-p", "P", "-x", "FFF0", "32"}, "run past the end"},
+        BadLine{{"read", "-p", "P", "0xZZ"}, "\"0xZZ\" is not a hexadecimal address"},
+        BadLine{{"read", "-p", "P", "0x"}, "not a hexadecimal address"},
+        BadLine{{"read", "-p", "P", "40", "33"}, "COUNT must be a whole number from 1 to 32"},
+        BadLine{{"read", "-p", "P", "40", "0"}, "COUNT must be"},
+        BadLine{{"read", "-p", "P", "40", "0x10"}, "COUNT must be"},
+        BadLine{{"write", "-p", "P", "40"}, "missing arguments"},
+        BadLine{{"write", "-p", "P", "40", "1G"}, "\"1G\" is not a hexadecimal byte"},
+        BadLine{{"write", "-p", "P", "40", "100"}, "larger than 0xFF"},
+        BadLine{{"write", "-p", "P", "40", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "a", "b", "c", "d", "e",
+                 "f", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19", "1a", "1b", "1c", "1d", "1e", "1f", "20"},
+                "too many arguments"},
+        BadLine{{"probe", "-p", "P", "--delay", "13"}, "delay must be a whole number from 1 to 12"},
+        BadLine{{"probe", "-p", "P", "--delay", "-3"}, "delay must be"},
+        BadLine{{"probe", "-p", "P", "--extended"}, "--extended does not apply to probe"},
+        BadLine{{"dump", "-p", "P", "--yes"}, "--yes does not apply to dump"},
+        BadLine{{"ports", "--json=1"}, "takes no value"},
+        BadLine{{"restore", "-p", "P"}, "missing arguments"},
+        BadLine{{"help", "nothing"}, "unknown command \"nothing\""}));
+
+}  // namespace
+}  // namespace tidewren::cli

@@ -1,0 +1,152 @@
+// The dump file: what dump writes, restore reads back exactly; the reader
+// refuses every malformed or oversized file with a message naming the fault.
+#include "cli/dump_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli/record_image.h"
+
+namespace tidewren::cli {
+namespace {
+
+// Every byte of the image different, so that a byte landing on the wrong address shows.
+ComputerData Filled() {
+  ComputerData record{};
+  for (std::uint16_t a = 0; a <= kImageLast; ++a) SetImageByte(record, a, static_cast<std::uint8_t>(0x80 + a * 7));
+  return record;
+}
+
+TEST(RecordImage, WordsAreHeldByValueAndSentHighByteFirst) {
+  ComputerData record{};
+  record.Word30 = 0x1234;
+  record.Word104 = 0xBEEF;
+  EXPECT_EQ(ImageByte(record, 30), 0x12);
+  EXPECT_EQ(ImageByte(record, 31), 0x34);
+  EXPECT_EQ(ImageByte(record, 104), 0xBE);
+  EXPECT_EQ(ImageByte(record, 105), 0xEF);
+  SetImageByte(record, 31, 0x99);
+  EXPECT_EQ(record.Word30, 0x1299);
+}
+
+TEST(RecordImage, EveryAddressHasItsOwnPlaceAndPaddingIsNotOne) {
+  ComputerData record = Filled();
+  for (std::uint16_t a = 0; a <= kImageLast; ++a) {
+    EXPECT_EQ(ImageByte(record, a), static_cast<std::uint8_t>(0x80 + a * 7)) << "address " << a;
+  }
+  EXPECT_EQ(record.ModelCode, static_cast<std::uint8_t>(0x80 + 36 * 7));
+  EXPECT_EQ(record.Padding89, 0);
+  EXPECT_EQ(record.Padding99, 0);
+}
+
+TEST(RecordImage, FormsCoverTheBlocksTheyTransfer) {
+  EXPECT_EQ(FormAddresses(ImageForm::kExtended).size(), 113u);
+  const auto plain = FormAddresses(ImageForm::kPlain);
+  EXPECT_EQ(plain.size(), 46u + 30u);  // 30 to 75, 83 to 112
+  EXPECT_FALSE(InForm(ImageForm::kPlain, 29));
+  EXPECT_FALSE(InForm(ImageForm::kPlain, 76));
+  EXPECT_FALSE(InForm(ImageForm::kPlain, 82));
+  EXPECT_TRUE(InForm(ImageForm::kPlain, 83));
+}
+
+TEST(DumpFile, RoundTripKeepsEveryByteOfBothForms) {
+  const ComputerData record = Filled();
+  for (ImageForm form : {ImageForm::kPlain, ImageForm::kExtended}) {
+    Dump dump;
+    std::string error;
+    ASSERT_TRUE(ParseDump(FormatDump(record, form), dump, error)) << error;
+    EXPECT_EQ(dump.form, form);
+    for (std::uint16_t a = 0; a <= kImageLast; ++a) {
+      EXPECT_EQ(ImageByte(dump.record, a), InForm(form, a) ? ImageByte(record, a) : 0) << "address " << a;
+    }
+    EXPECT_EQ(dump.record.DiveList, nullptr);
+  }
+}
+
+TEST(DumpFile, WritesBytesByAddressAndWordsByValue) {
+  ComputerData record{};
+  record.ModelCode = 0x0D;
+  record.Word92 = 4660;
+  const std::string text = FormatDump(record, ImageForm::kPlain);
+  EXPECT_NE(text.find("\"0x24\": \"0x0D\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"0x5C\": 4660"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\"0x1E\": \"0x"), std::string::npos) << "word bytes belong under words";
+}
+
+TEST(DumpFile, AcceptsNumbersForBytesAndHexForWords) {
+  std::string text = FormatDump(ComputerData{}, ImageForm::kPlain);
+  text.replace(text.find("\"0x24\": \"0x00\""), 14, "\"0x24\": 13");
+  text.replace(text.find("\"0x1E\": 0"), 9, "\"0x1E\": \"0xABCD\"");
+  Dump dump;
+  std::string error;
+  ASSERT_TRUE(ParseDump(text, dump, error)) << error;
+  EXPECT_EQ(dump.record.ModelCode, 13);
+  EXPECT_EQ(dump.record.Word30, 0xABCD);
+}
+
+struct BadDump {
+  const char* name;
+  std::string from;  // replaced in a good plain dump...
+  std::string to;    // ...by this; an empty `from` replaces the whole text
+  const char* message;
+};
+
+std::string Edited(const BadDump& edit) {
+  std::string text = FormatDump(ComputerData{}, ImageForm::kPlain);
+  if (edit.from.empty()) return edit.to;
+  const std::size_t at = text.find(edit.from);
+  if (at == std::string::npos) return "edit not found: " + edit.from;
+  return text.replace(at, edit.from.size(), edit.to);
+}
+
+class DumpRefused : public ::testing::TestWithParam<BadDump> {};
+
+TEST_P(DumpRefused, WithAMessageThatNamesTheFault) {
+  Dump dump;
+  dump.record.ModelCode = 0x77;
+  std::string error;
+  EXPECT_FALSE(ParseDump(Edited(GetParam()), dump, error));
+  EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
+  EXPECT_EQ(dump.record.ModelCode, 0x77) << "a refused file leaves the caller's dump alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DumpRefused,
+    ::testing::Values(
+        BadDump{"Empty", "", "", "unexpected end"},
+        BadDump{"NotAnObject", "", "[1, 2]", "the dump must be an object"},
+        BadDump{"Truncated", "\n  }\n}\n", "", "expected ',' or '}'"},
+        BadDump{"UnterminatedString", "\"words\"", "\"words", "control character in a string"},
+        BadDump{"TrailingText", "", "{} x", "unexpected text after"},
+        BadDump{"Oversized", "", std::string(kDumpFileLimit + 1, ' '), "larger than 65536 bytes"},
+        BadDump{"DeepNesting", "", std::string(10000, '['), "nested deeper than 32"},
+        BadDump{"WrongFormat", "tidewren-dump", "something-else", "not a dump file"},
+        BadDump{"WrongVersion", "\"version\": 1", "\"version\": 2", "\"version\" must be 1"},
+        BadDump{"WrongForm", "\"plain\"", "\"partial\"", "\"form\" must be"},
+        BadDump{"UnknownMember", "\"version\": 1", "\"version\": 1, \"extra\": 0", "unknown member \"extra\""},
+        BadDump{"DuplicateMember", "\"version\": 1", "\"version\": 1, \"version\": 1", "\"version\" is given twice"},
+        BadDump{"MissingMember", "\"version\": 1,", "", "\"version\" is missing"},
+        BadDump{"MissingAddress", "\"0x24\": \"0x00\",", "", "memory 0x24 is missing"},
+        BadDump{"DuplicateAddress", "\"0x24\": \"0x00\",", "\"0x24\": \"0x00\", \"0x24\": \"0x01\",",
+                "memory 0x24 is given twice"},
+        BadDump{"AddressOutsidePlainForm", "\"0x24\": \"0x00\",", "\"0x24\": \"0x00\", \"0x10\": \"0x00\",",
+                "memory 0x10 is not part of a plain dump"},
+        BadDump{"AddressOutsideImage", "\"0x24\": \"0x00\",", "\"0x24\": \"0x00\", \"0x71\": \"0x00\",",
+                "not an address from 0x00 to 0x70"},
+        BadDump{"WordByteUnderMemory", "\"0x24\": \"0x00\",", "\"0x24\": \"0x00\", \"0x1F\": \"0x00\",",
+                "memory 0x1F belongs to a word"},
+        BadDump{"ByteTooLarge", "\"0x24\": \"0x00\"", "\"0x24\": 256", "memory 0x24 must be from 0 to 255"},
+        BadDump{"ByteNegative", "\"0x24\": \"0x00\"", "\"0x24\": -1", "memory 0x24 must be from 0 to 255"},
+        BadDump{"ByteNotHex", "\"0x24\": \"0x00\"", "\"0x24\": \"0xG0\"", "is not a hexadecimal value"},
+        BadDump{"ByteAsFraction", "\"0x24\": \"0x00\"", "\"0x24\": 1.5", "only whole numbers"},
+        BadDump{"ByteAsBool", "\"0x24\": \"0x00\"", "\"0x24\": true", "must be a number or a hexadecimal string"},
+        BadDump{"HugeNumber", "\"0x24\": \"0x00\"", "\"0x24\": 99999999999999999999", "number too large"},
+        BadDump{"WordTooLarge", "\"0x1E\": 0", "\"0x1E\": 65536", "word 0x1E must be from 0 to 65535"},
+        BadDump{"NoSuchWord", "\"0x1E\": 0", "\"0x1E\": 0, \"0x1F\": 0", "there is no word at 0x1F"},
+        BadDump{"MissingWord", "\"0x1E\": 0,", "", "word 0x1E is missing"},
+        BadDump{"WordsNotAnObject", "\"words\": {", "\"words\": [", "expected"}),
+    [](const ::testing::TestParamInfo<BadDump>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tidewren::cli

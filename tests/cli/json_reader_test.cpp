@@ -1,0 +1,62 @@
+// The JSON reader beneath the dump file: strings with every escape, and
+// errors that point at the line and column of the fault.
+#include "cli/json_reader.h"
+
+#include <gtest/gtest.h>
+
+namespace tidewren::cli {
+namespace {
+
+TEST(JsonReader, DecodesEscapesAndSurrogatePairs) {
+  JsonValue value;
+  std::string error;
+  ASSERT_TRUE(ParseJson(R"(["a\"b\\c\/\n\t", "\u00e9\ud83d\ude00", "\u0000"])", value, error)) << error;
+  ASSERT_EQ(value.items.size(), 3u);
+  EXPECT_EQ(value.items[0].text, "a\"b\\c/\n\t");
+  EXPECT_EQ(value.items[1].text, "\xC3\xA9\xF0\x9F\x98\x80");
+  EXPECT_EQ(value.items[2].text, std::string(1, '\0'));
+}
+
+TEST(JsonReader, KeepsMembersInFileOrderWithTheirPlace) {
+  JsonValue value;
+  std::string error;
+  ASSERT_TRUE(ParseJson("{\n  \"b\": -12,\n  \"a\": null\n}", value, error)) << error;
+  ASSERT_EQ(value.members.size(), 2u);
+  EXPECT_EQ(value.members[0].first, "b");
+  EXPECT_EQ(value.Find("b")->number, -12);
+  EXPECT_EQ(value.Find("b")->line, 2);
+  EXPECT_EQ(value.Find("b")->column, 8);
+  EXPECT_EQ(value.Find("a")->kind, JsonValue::Kind::kNull);
+}
+
+struct BadJson {
+  const char* text;
+  const char* message;
+};
+
+class JsonRefused : public ::testing::TestWithParam<BadJson> {};
+
+TEST_P(JsonRefused, AtTheRightPlace) {
+  JsonValue value;
+  std::string error;
+  EXPECT_FALSE(ParseJson(GetParam().text, value, error));
+  EXPECT_EQ(error, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JsonRefused,
+    ::testing::Values(BadJson{"{\n  \"a\": 1,\n}", "line 3, column 1: expected a member name in double quotes"},
+                      BadJson{"[1 2]", "line 1, column 4: expected ',' or ']'"},
+                      BadJson{"{\"a\" 1}", "line 1, column 6: expected ':'"},
+                      BadJson{"\"tab\there\"", "line 1, column 5: control character in a string"},
+                      BadJson{"\"\\ud800\"", "line 1, column 8: \\u escape with a high surrogate needs a low one after it"},
+                      BadJson{"\"\\udc00\"", "line 1, column 8: \\u escape starts with a low surrogate"},
+                      BadJson{"\"\\x\"", "line 1, column 4: unknown escape in a string"},
+                      BadJson{"\"\\", "line 1, column 3: unterminated string"},
+                      BadJson{"012", "line 1, column 1: a number must not start with 0"},
+                      BadJson{"-", "line 1, column 2: a number needs digits"},
+                      BadJson{"1e5", "line 1, column 2: only whole numbers are allowed"},
+                      BadJson{"nul", "line 1, column 1: unexpected character 'n'"}));
+
+}  // namespace
+}  // namespace tidewren::cli

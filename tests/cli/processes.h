@@ -1,0 +1,61 @@
+// Child processes for the command-line tests: tidewren-cli run to its end
+// with its output captured, and tidewren-sim serving a pseudo-terminal.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tidewren::cli::testing {
+
+struct ProcessResult {
+  int exitCode = -1;  // -1 when the process did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs the program with `input` on its standard input (a pipe, so never a terminal).
+ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& input = "");
+
+ProcessResult RunCli(const std::vector<std::string>& args, const std::string& input = "");
+
+// A fresh directory, removed with its contents at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// tidewren-sim saving its memory to a file; stopped (and so saved) by Stop or at the end.
+class SimProcess {
+ public:
+  explicit SimProcess(const std::vector<std::string>& args);
+  ~SimProcess();
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+
+  const std::string& port() const { return port_; }
+  // Ends the emulator with SIGTERM, which saves its image; true when it ended cleanly.
+  bool Stop();
+
+ private:
+  pid_t pid_ = -1;
+  int stdout_ = -1;
+  std::string port_;
+};
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
+std::string ReadFileText(const std::string& path);
+void WriteFileText(const std::string& path, const std::string& text);
+
+}  // namespace tidewren::cli::testing
