@@ -92,20 +92,29 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_SetExtendedAddressAccess(int32_t flag);
 
 /* ---- Records that cross the boundary ------------------------------------ */
 
-/* One downloaded dive; a node of a singly linked list. Allocated by the
- * library, released only through sAPI_FreeDiveData. */
+/* One downloaded dive; a node of a singly linked list, in the order the
+ * computer sent the dives. Allocated by the library, released only through
+ * sAPI_FreeDiveData. With 4-byte pointers the offsets are 0, 4, 8, 12, 26, 30
+ * (32 bytes); with wider pointers the fields keep their order and widths.
+ * The library gives the bytes no meaning; it only separates them. */
 typedef struct DiveRecord {
   struct DiveRecord *Next; /* null in the last record */
-  uint8_t *Profile;        /* ProfileLength bytes; null when none */
-  int32_t ProfileLength;
-  uint8_t Header[14];
-  uint8_t Trailer[4];
-  uint8_t Unused[2]; /* never written */
+  uint8_t *Profile;        /* the profile bytes, a separate allocation; in a
+                              record of the list never null */
+  int32_t ProfileLength;   /* bytes of Profile that hold the profile */
+  uint8_t Header[14];      /* the dive's last 14 bytes, the last one first */
+  uint8_t Trailer[4];      /* the 4 bytes before the profile's end marker, the later first */
+  uint8_t Unused[2];       /* no meaning; zero */
 } DiveRecord;
 
 /* The caller's copy of dive computer memory 0 to 112, with the dive list.
- * The seven words are held least significant byte first. A record that was
- * never passed to the library must have DiveList null. */
+ * With a 4-byte DiveList memory address a sits at offset a + 6 up to 82,
+ * a + 7 from 83 to 91 and a + 8 from 92 to 112 (121 bytes used); with a wider
+ * pointer every offset after DiveList moves by the difference. The seven
+ * words are held least significant byte first; every other byte as the
+ * computer holds it. The library never reads or writes the two padding
+ * bytes, nor anything past memory 112. A record that was never passed to the
+ * library must have DiveList null. */
 typedef struct ComputerData {
   DiveRecord *DiveList;
   uint16_t DiveCount;
