@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -55,6 +57,31 @@ std::uint32_t BaudRate(speed_t code) {
 // A device without modem lines (a pseudo-terminal, some adapters) refuses
 // the modem ioctls with these codes; that is a line without RTS/DTR/DSR.
 bool NoModemLines(int error) { return error == ENOTTY || error == EINVAL; }
+
+// A pseudo-terminal has no parity: the kernel drops PARENB and the C library
+// then reports the whole change as failed although the rest took effect.
+bool IsPseudoTerminal(int fd) {
+#if defined(__linux__)
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const unsigned int majorNumber = major(st.st_rdev);
+  return majorNumber >= 136 && majorNumber <= 143;  // Unix98 pty slaves
+#else
+  (void)fd;
+  return false;
+#endif
+}
+
+// True when a pseudo-terminal took every setting but the parity.
+bool AppliedButParity(int fd, const termios& wanted) {
+  if (errno != EINVAL || !IsPseudoTerminal(fd)) return false;
+  termios now{};
+  if (::tcgetattr(fd, &now) != 0) return false;
+  const tcflag_t parity = PARENB | PARODD;
+  return (now.c_cflag & ~parity) == (wanted.c_cflag & ~parity) && now.c_iflag == wanted.c_iflag &&
+         now.c_lflag == wanted.c_lflag && now.c_oflag == wanted.c_oflag &&
+         cfgetospeed(&now) == cfgetospeed(&wanted);
+}
 
 // What the serial service keeps beside the terminal settings.
 struct PortExtras {
@@ -220,7 +247,7 @@ bool PosixBackend::SetSettings(Handle port, const LineSettings& s) {
   t.c_oflag &= ~OPOST;
   t.c_cc[VMIN] = 1;  // with O_NONBLOCK: EAGAIN when empty, 0 only when the line hung up
   t.c_cc[VTIME] = 0;
-  if (::tcsetattr(fd, TCSANOW, &t) != 0) return Fail(errno);
+  if (::tcsetattr(fd, TCSANOW, &t) != 0 && !AppliedButParity(fd, t)) return Fail(errno);
 
   // Input that came while DSR sensitivity was on and DSR low (an echoing
   // cable holds DSR low while the host transmits) is discarded before the
@@ -393,8 +420,9 @@ bool PosixBackend::Close(Handle port) {
   PortExtras* extras = ExtrasOf(port);
   if (!extras) return false;
   const int fd = static_cast<int>(port);
-  // Leave the terminal as it was found.
+  // Leave the terminal as it was found, and open to the next opener.
   if (extras->hasTermios) ::tcsetattr(fd, TCSANOW, &extras->foundAtOpen);
+  ::ioctl(fd, TIOCNXCL);
   ports_.erase(fd);
   if (::close(fd) != 0 && errno != EINTR) return Fail(errno);
   return true;

@@ -1,0 +1,73 @@
+// The whole link in real time: the POSIX serial service on the pseudo-terminal
+// that tidewren-sim serves. Each test costs seconds of the protocol's pauses.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "link_state.h"
+#include "tests/sim/sim_process.h"
+#include "tests/sim/temp_dir.h"
+#include "tidewren/sapi.h"
+
+namespace tidewren::testing {
+namespace {
+
+using sim::testing::SimProcess;
+using sim::testing::TempDir;
+
+std::vector<std::uint8_t> ReadImage(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class LinkOverSimTest : public ::testing::Test {
+ protected:
+  void SetUp() override { link::ResetLinkState(); }
+  void TearDown() override {
+    sAPI_CloseCommPort();
+    link::ResetLinkState();
+  }
+  std::string Start(std::vector<std::string> options) {
+    options.push_back("--no-announce");
+    return sim.Start(TIDEWREN_SIM_EXECUTABLE, options);
+  }
+  TempDir dir;
+  SimProcess sim;
+};
+
+TEST_F(LinkOverSimTest, OpensProbesAndWritesTheModelByte) {
+  const std::string image = dir.File("memory.bin");
+  const std::string port = Start({"--model", "gekko", "--save", image});
+  ASSERT_FALSE(port.empty());
+
+  ASSERT_EQ(sAPI_OpenCommPort(port.c_str(), 6), 6) << sAPI_Error();
+  EXPECT_EQ(sAPI_CommPortStatus(), 1);
+  sAPI_SetExtendedAddressAccess(1);
+  EXPECT_EQ(sAPI_Read_Byte(0x24), 0x0D) << sAPI_Error() << " " << sAPI_ExtendedError();
+  ASSERT_EQ(sAPI_Write_Byte(0x24, 0x0A), 1) << sAPI_Error();
+  EXPECT_EQ(sAPI_Read_Byte(0x24), 0x0A);
+  EXPECT_EQ(sAPI_Error(), 0);
+
+  const auto saved = ReadImage(image);
+  ASSERT_EQ(saved.size(), 65536u);
+  EXPECT_EQ(saved[0x24], 0x0A);
+}
+
+TEST_F(LinkOverSimTest, NoInterfaceEndsWithThePortClosed) {
+  const std::string port = Start({"--silent"});
+  ASSERT_FALSE(port.empty());
+  EXPECT_EQ(sAPI_OpenCommPort(port.c_str(), 6), 0);
+  EXPECT_EQ(sAPI_Error(), 16);
+  EXPECT_EQ(sAPI_CommPortStatus(), 0);
+  EXPECT_EQ(sAPI_CloseCommPort(), -1) << "no port is held any more";
+  // The port is free again: another opener gets it.
+  serial::Backend& os = serial::OperatingSystemBackend();
+  serial::Handle h = os.Open(port.c_str());
+  EXPECT_NE(h, serial::kNoPort);
+  if (h != serial::kNoPort) os.Close(h);
+}
+
+}  // namespace
+}  // namespace tidewren::testing
