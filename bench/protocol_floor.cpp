@@ -1,0 +1,52 @@
+#include "protocol_floor.h"
+
+#include "link_state.h"
+#include "serial/simulated_backend.h"
+#include "sim/device.h"
+#include "sim/device_peer.h"
+
+namespace tidewren::bench {
+
+namespace {
+// A line without modem lines: the device never sees RTS, as on a pseudo-terminal.
+class NoRtsPeer final : public serial::LinePeer {
+ public:
+  explicit NoRtsPeer(sim::Device& device) : inner_(device) {}
+  void HostOpened(std::int64_t at) override { inner_.HostOpened(at); }
+  void HostClosed(std::int64_t at) override { inner_.HostClosed(at); }
+  void HostByte(std::int64_t at, std::uint8_t b) override { inner_.HostByte(at, b); }
+  void HostRts(std::int64_t, bool) override {}
+  std::optional<std::int64_t> NextByteTime() override { return inner_.NextByteTime(); }
+  std::uint8_t TakeByte() override { return inner_.TakeByte(); }
+  bool Dsr(std::int64_t at) override { return inner_.Dsr(at); }
+
+ private:
+  sim::DevicePeer inner_;
+};
+}  // namespace
+
+Floor ComputeFloor(std::int64_t latencyNs, const std::function<void(const char*)>& calls) {
+  sim::DeviceOptions options;
+  options.latencyNs = latencyNs;
+  sim::Device device(sim::Memory(), {}, options);
+  NoRtsPeer peer(device);
+  serial::SimulatedBackend line;
+  line.SetWriteBlocksForWireTime(false);
+  line.AddPort("SIM", &peer);
+  link::ResetLinkState(&line);
+  calls("SIM");
+
+  Floor floor;
+  floor.criticalPathNs = line.NowNs();
+  std::int64_t bytes = 0;
+  for (const auto& e : line.Trace()) {
+    if (e.op == serial::Op::Pause) floor.pausesNs += serial::Ms(std::max(e.pauseMs, 0));
+    if (e.op == serial::Op::Write || e.op == serial::Op::Read) bytes += std::ssize(e.bytes);
+  }
+  floor.wireNs = bytes * serial::kByteTimeNs2400;
+  floor.answers = device.AnswersStarted();
+  link::ResetLinkState();
+  return floor;
+}
+
+}  // namespace tidewren::bench

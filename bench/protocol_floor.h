@@ -1,0 +1,22 @@
+// The protocol's floor for an exchange: its mandated pauses, the wire time of
+// its bytes at 2400 baud and the emulator's answer latency, computed by
+// running the same link calls in virtual time against the emulator on a line
+// like a pseudo-terminal's (no RTS; a write returns at once).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace tidewren::bench {
+
+struct Floor {
+  std::int64_t criticalPathNs = 0;  // the virtual time the calls took
+  std::int64_t pausesNs = 0;        // the pauses alone
+  std::int64_t wireNs = 0;          // every byte sent and received, one after another
+  std::int64_t answers = 0;         // answers the device started
+};
+
+// Runs `calls` (which open "SIM" and exchange) in virtual time.
+Floor ComputeFloor(std::int64_t latencyNs, const std::function<void(const char* port)>& calls);
+
+}  // namespace tidewren::bench
