@@ -236,8 +236,8 @@ class Parser {
       SkipSpace();
       if (!Expect(':')) return false;
       SkipSpace();
-      value.members.emplace_back(std::move(key), JsonValue{});
-      if (!ParseValue(value.members.back().second, depth)) return false;
+      value.members.push_back({std::move(key), JsonValue{}});
+      if (!ParseValue(value.members.back().value, depth)) return false;
       SkipSpace();
       if (Peek() == '}') {
         Advance();
@@ -260,8 +260,8 @@ class Parser {
 }  // namespace
 
 const JsonValue* JsonValue::Find(std::string_view key) const {
-  for (const auto& [name, member] : members) {
-    if (name == key) return &member;
+  for (const JsonMember& member : members) {
+    if (member.name == key) return &member.value;
   }
   return nullptr;
 }

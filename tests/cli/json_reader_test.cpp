@@ -22,7 +22,7 @@ TEST(JsonReader, KeepsMembersInFileOrderWithTheirPlace) {
   std::string error;
   ASSERT_TRUE(ParseJson("{\n  \"b\": -12,\n  \"a\": null\n}", value, error)) << error;
   ASSERT_EQ(value.members.size(), 2u);
-  EXPECT_EQ(value.members[0].first, "b");
+  EXPECT_EQ(value.members[0].name, "b");
   EXPECT_EQ(value.Find("b")->number, -12);
   EXPECT_EQ(value.Find("b")->line, 2);
   EXPECT_EQ(value.Find("b")->column, 8);
