@@ -1,10 +1,69 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and shows what there is to run.
+# Installs what is missing, builds, and runs the main job against an emulated
+# dive computer: tidewren-sim serves a Gekko (model code 0x0D at 0x24) with a
+# few dives on a pseudo-terminal, and the window opens with that port in its
+# list. Without a display the same change runs through tidewren-cli: probe,
+# set-model vyper, probe again. The emulator is stopped at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}  # BUILD_DIR: another build directory
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build"
-cat <<MSG
-Built in $root/build:
-  libtidewren.so   the device link with its C interface (link/include/tidewren/sapi.h)
-MSG
+"$root/scripts/build.sh" "$build"
+
+sim=$build/sim/tool/tidewren-sim
+window=$build/app/tidewren
+cli=$build/cli/tidewren-cli
+
+work=$(mktemp -d)
+sim_pid=
+stop_sim() {
+  if [[ -n $sim_pid ]] && kill -0 "$sim_pid" 2>/dev/null; then
+    kill -TERM "$sim_pid"
+    wait "$sim_pid" || true
+  fi
+  sim_pid=
+}
+trap 'stop_sim; rm -rf "$work"' EXIT
+
+"$sim" --model gekko --dives 3 --save "$work/memory.bin" >"$work/sim.out" 2>"$work/sim.err" &
+sim_pid=$!
+port=
+for _ in $(seq 100); do  # up to 10 s for the port's path
+  port=$(head -n 1 "$work/sim.out")
+  [[ -n $port ]] && break
+  kill -0 "$sim_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [[ -z $port ]]; then
+  echo "run: tidewren-sim did not start:" >&2
+  cat "$work/sim.err" >&2
+  exit 1
+fi
+echo "tidewren-sim: an emulated Gekko (model code 0x0D at 0x24) with 3 dives on $port"
+
+status=0
+run_cli() {
+  echo
+  echo "\$ tidewren-cli $*"
+  "$cli" "$@" || { status=$?; echo "(tidewren-cli ended with status $status)"; }
+}
+if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
+  echo
+  echo "No display here (\$DISPLAY and \$WAYLAND_DISPLAY are unset), so the window cannot open."
+  echo "The same change through tidewren-cli instead: probe, set the model to Vyper, probe again."
+  run_cli probe --port "$port"
+  run_cli set-model --port "$port" vyper
+  run_cli probe --port "$port"
+else
+  echo
+  echo "Opening the window. Pick $port in the port list, choose Vyper or Gekko and press \"Do It\";"
+  echo "the status bar shows each stage. Close the window to end."
+  "$window" || status=$?
+fi
+
+stop_sim
+if [[ -f $work/memory.bin ]]; then
+  echo
+  echo "The emulator's memory now holds 0x$(od -An -tx1 -j 36 -N 1 "$work/memory.bin" | tr -d ' ' | tr a-f A-F) at 0x24."
+fi
+exit "$status"
