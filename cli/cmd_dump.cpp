@@ -12,7 +12,7 @@ Failure RunDump(const Invocation& in, Console& console) {
   LinkSession link(console);
   if (Failure f = link.Open(in.port, in.delay); f.failed()) return f;
   ComputerData record{};
-  link.StartProgress(ProgressKind::kPercent, "dump");
+  link.StartProgress(ProgressKind::kSteps, "dump", LinkSession::DownloadSteps(in.extended));
   const bool done = (in.extended ? sAPI_DownloadComputerDataEX(&record) : sAPI_DownloadComputerData(&record)) != 0;
   link.EndProgress();
   if (!done) return link.TransferFailure("downloading the computer data");

@@ -90,7 +90,7 @@ Failure RunRestore(const Invocation& in, Console& console) {
   LinkSession link(console);
   if (Failure f = link.Open(in.port, in.delay); f.failed()) return f;
   ComputerData device{};
-  link.StartProgress(ProgressKind::kPercent, "reading");
+  link.StartProgress(ProgressKind::kSteps, "reading", LinkSession::DownloadSteps(extended));
   const bool read = (extended ? sAPI_DownloadComputerDataEX(&device) : sAPI_DownloadComputerData(&device)) != 0;
   link.EndProgress();
   if (!read) return link.TransferFailure("downloading the computer data to compare");

@@ -25,8 +25,8 @@ void Console::Error(const Failure& failure) {
   for (const std::string& hint : failure.hints) Line("hint: " + hint);
 }
 
-void Console::StartProgress(ProgressKind kind, const std::string& label) {
-  if (barAllowed_) bar_.Start(kind, label);
+void Console::StartProgress(ProgressKind kind, const std::string& label, int steps) {
+  if (barAllowed_) bar_.Start(kind, label, steps);
 }
 
 void Console::Progress(int value) { bar_.Update(value); }

@@ -21,7 +21,7 @@ class Console {
   // A line on stderr that belongs to the result (restore's question, notes); shown even when quiet.
   void Notice(const std::string& text);
 
-  void StartProgress(ProgressKind kind, const std::string& label);
+  void StartProgress(ProgressKind kind, const std::string& label, int steps = 0);
   void Progress(int value);
   void EndProgress();
 

@@ -110,9 +110,9 @@ Failure LinkSession::TransferFailure(const std::string& what) const {
   return failure;
 }
 
-void LinkSession::StartProgress(ProgressKind kind, const std::string& label) {
+void LinkSession::StartProgress(ProgressKind kind, const std::string& label, int steps) {
   progressShown_ = true;
-  console_.StartProgress(kind, label);
+  console_.StartProgress(kind, label, steps);
 }
 
 void LinkSession::EndProgress() {

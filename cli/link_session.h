@@ -27,8 +27,11 @@ class LinkSession {
   // The link's current error as a failed transfer: "what: message (system text)".
   Failure TransferFailure(const std::string& what) const;
 
+  // Progress notifications of a computer-data download, its plans included.
+  static int DownloadSteps(bool extended) { return extended ? 9 : 5; }
+
   // The bar follows the link's progress between these two calls.
-  void StartProgress(ProgressKind kind, const std::string& label);
+  void StartProgress(ProgressKind kind, const std::string& label, int steps = 0);
   void EndProgress();
 
  private:

@@ -11,21 +11,23 @@ constexpr const char* kClearLine = "\r\033[K";
 
 }  // namespace
 
-void ProgressBar::Start(ProgressKind kind, std::string label) {
+void ProgressBar::Start(ProgressKind kind, std::string label, int steps) {
   kind_ = kind;
   label_ = std::move(label);
   percent_ = 0;
-  packets_ = 0;
+  count_ = 0;
+  steps_ = steps;
   active_ = true;
   Redraw();
 }
 
 void ProgressBar::Update(int value) {
   if (!active_) return;
-  if (kind_ == ProgressKind::kPackets) {
-    ++packets_;
-  } else {
+  if (kind_ == ProgressKind::kPercent) {
     percent_ = std::clamp(value, 0, 100);
+  } else {
+    ++count_;
+    if (kind_ == ProgressKind::kSteps && steps_ > 0) percent_ = std::min(count_ * 100 / steps_, 100);
   }
   Redraw();
 }
@@ -52,7 +54,7 @@ void ProgressBar::Finish() {
 
 std::string ProgressBar::Render() const {
   if (kind_ == ProgressKind::kPackets) {
-    return label_ + ": " + std::to_string(packets_) + (packets_ == 1 ? " packet" : " packets") + " received";
+    return label_ + ": " + std::to_string(count_) + (count_ == 1 ? " packet" : " packets") + " received";
   }
   const int filled = percent_ * kBarWidth / 100;
   return label_ + " [" + std::string(static_cast<std::size_t>(filled), '#') +
