@@ -4,6 +4,7 @@
 #include "serial/simulated_backend.h"
 #include "sim/device.h"
 #include "sim/device_peer.h"
+#include "sim/dive_log.h"
 
 namespace tidewren::bench {
 
@@ -25,26 +26,31 @@ class NoRtsPeer final : public serial::LinePeer {
 };
 }  // namespace
 
-Floor ComputeFloor(std::int64_t latencyNs, const std::function<void(const char*)>& calls) {
+Floor ComputeFloor(std::int64_t latencyNs, std::size_t dives, const LinkCalls& setup,
+                   const LinkCalls& calls) {
   sim::DeviceOptions options;
   options.latencyNs = latencyNs;
-  sim::Device device(sim::Memory(), {}, options);
+  sim::Device device(sim::Memory(), sim::GenerateDiveLog(1, dives), options);
   NoRtsPeer peer(device);
   serial::SimulatedBackend line;
   line.SetWriteBlocksForWireTime(false);
   line.AddPort("SIM", &peer);
   link::ResetLinkState(&line);
+  setup("SIM");
+  const std::int64_t start = line.NowNs();
+  const int answersBefore = device.AnswersStarted();
+  line.ClearTrace();
   calls("SIM");
 
   Floor floor;
-  floor.criticalPathNs = line.NowNs();
+  floor.criticalPathNs = line.NowNs() - start;
   std::int64_t bytes = 0;
   for (const auto& e : line.Trace()) {
     if (e.op == serial::Op::Pause) floor.pausesNs += serial::Ms(std::max(e.pauseMs, 0));
     if (e.op == serial::Op::Write || e.op == serial::Op::Read) bytes += std::ssize(e.bytes);
   }
   floor.wireNs = bytes * serial::kByteTimeNs2400;
-  floor.answers = device.AnswersStarted();
+  floor.answers = device.AnswersStarted() - answersBefore;
   link::ResetLinkState();
   return floor;
 }

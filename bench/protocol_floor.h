@@ -4,6 +4,7 @@
 // like a pseudo-terminal's (no RTS; a write returns at once).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -16,7 +17,12 @@ struct Floor {
   std::int64_t answers = 0;         // answers the device started
 };
 
-// Runs `calls` (which open "SIM" and exchange) in virtual time.
-Floor ComputeFloor(std::int64_t latencyNs, const std::function<void(const char* port)>& calls);
+using LinkCalls = std::function<void(const char* port)>;
+
+// Runs `setup`, then `calls`, in virtual time against a device on port "SIM"
+// holding `dives` generated dives (seed 1, as tidewren-sim makes them); the
+// floor is what `calls` took.
+Floor ComputeFloor(std::int64_t latencyNs, std::size_t dives, const LinkCalls& setup,
+                   const LinkCalls& calls);
 
 }  // namespace tidewren::bench

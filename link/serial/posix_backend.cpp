@@ -121,6 +121,9 @@ class PosixBackend final : public Backend {
   bool ReadWaiting(int fd, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& got);
   // Waits for input until deadlineMs (-1: no deadline). 1: input, 0: timed out, -1: failure.
   int WaitForInput(int fd, std::int64_t deadlineMs, bool& hungUp);
+  // Sleeps while the line brings all but the last of `remaining` bytes, so a
+  // long reply wakes the caller twice instead of once a byte.
+  void AwaitLineTime(const PortExtras& extras, std::uint32_t remaining, std::int64_t deadlineMs);
   // Reads after a wait; a hang-up that brings no byte is a failure, never a spin.
   bool ReadAfterWait(int fd, bool hungUp, std::uint8_t* bytes, std::uint32_t count,
                      std::uint32_t& got);
@@ -409,11 +412,27 @@ bool PosixBackend::Read(Handle port, std::uint8_t* bytes, std::uint32_t count,
         const std::uint32_t before = got;
         if (!ReadAfterWait(fd, hungUp, bytes, count, got)) return false;
         if (got > before) lastByteAt = NowMs();
+        if (got < count && interval == 0) AwaitLineTime(*extras, count - got, deadline);
       }
       return true;
     }
   }
   return true;
+}
+
+void PosixBackend::AwaitLineTime(const PortExtras& extras, std::uint32_t remaining,
+                                 std::int64_t deadlineMs) {
+  const LineSettings& s = extras.shadow;
+  if (s.BaudRate == 0 || remaining < 2) return;
+  const std::int64_t bits = 1 + s.ByteSize + (s.Parity != kNoParity ? 1 : 0) +
+                            (s.StopBits == kTwoStopBits ? 2 : 1);
+  // All but the last of the bytes still to come, at the line's speed.
+  std::int64_t waitUs = bits * 1'000'000LL * (remaining - 1) / s.BaudRate;
+  if (deadlineMs >= 0) waitUs = std::min(waitUs, (deadlineMs - NowMs()) * 1000);
+  if (waitUs < 2000) return;
+  timespec nap{static_cast<time_t>(waitUs / 1'000'000), static_cast<long>(waitUs % 1'000'000) * 1000};
+  while (clock_nanosleep(CLOCK_MONOTONIC, 0, &nap, &nap) == EINTR) {
+  }
 }
 
 bool PosixBackend::Close(Handle port) {
