@@ -1,0 +1,142 @@
+// The serial service on Windows: the communications functions one for one.
+// The line settings and timeouts records map field for field onto DCB and
+// COMMTIMEOUTS; DSR gating of input is the driver's own (fDsrSensitivity).
+#include <windows.h>
+
+#include "serial_port.h"
+
+namespace tidewren::serial {
+
+namespace {
+
+HANDLE AsHandle(Handle port) { return reinterpret_cast<HANDLE>(port); }
+
+void ToDcb(const LineSettings& s, DCB& d) {
+  d.BaudRate = s.BaudRate;
+  d.ByteSize = s.ByteSize;
+  d.Parity = s.Parity;
+  d.StopBits = s.StopBits;
+  d.fBinary = s.fBinary;
+  d.fParity = s.fParity;
+  d.fOutxCtsFlow = s.fOutxCtsFlow;
+  d.fOutxDsrFlow = s.fOutxDsrFlow;
+  d.fDtrControl = s.fDtrControl;
+  d.fDsrSensitivity = s.fDsrSensitivity;
+  d.fTXContinueOnXoff = s.fTXContinueOnXoff;
+  d.fOutX = s.fOutX;
+  d.fInX = s.fInX;
+  d.fErrorChar = s.fErrorChar;
+  d.fNull = s.fNull;
+  d.fRtsControl = s.fRtsControl;
+  d.fAbortOnError = s.fAbortOnError;
+}
+
+void FromDcb(const DCB& d, LineSettings& s) {
+  s.BaudRate = d.BaudRate;
+  s.ByteSize = d.ByteSize;
+  s.Parity = d.Parity;
+  s.StopBits = d.StopBits;
+  s.fBinary = d.fBinary;
+  s.fParity = d.fParity;
+  s.fOutxCtsFlow = d.fOutxCtsFlow;
+  s.fOutxDsrFlow = d.fOutxDsrFlow;
+  s.fDtrControl = static_cast<std::uint8_t>(d.fDtrControl);
+  s.fDsrSensitivity = d.fDsrSensitivity;
+  s.fTXContinueOnXoff = d.fTXContinueOnXoff;
+  s.fOutX = d.fOutX;
+  s.fInX = d.fInX;
+  s.fErrorChar = d.fErrorChar;
+  s.fNull = d.fNull;
+  s.fRtsControl = static_cast<std::uint8_t>(d.fRtsControl);
+  s.fAbortOnError = d.fAbortOnError;
+}
+
+class Win32Backend final : public Backend {
+ public:
+  Handle Open(const char* name) override {
+    HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      Failed();
+      return kNoPort;
+    }
+    return reinterpret_cast<Handle>(h);
+  }
+  bool GetSettings(Handle port, LineSettings& settings) override {
+    DCB d{};
+    d.DCBlength = sizeof d;
+    if (!GetCommState(AsHandle(port), &d)) return Failed();
+    // Keep the whole record: fields the link does not name are written back unchanged.
+    dcb_ = d;
+    FromDcb(d, settings);
+    return true;
+  }
+  bool SetSettings(Handle port, const LineSettings& settings) override {
+    DCB d = dcb_;
+    d.DCBlength = sizeof d;
+    if (d.BaudRate == 0 && !GetCommState(AsHandle(port), &d)) return Failed();
+    ToDcb(settings, d);
+    if (!SetCommState(AsHandle(port), &d)) return Failed();
+    dcb_ = d;
+    return true;
+  }
+  bool GetTimeouts(Handle port, Timeouts& t) override {
+    COMMTIMEOUTS c{};
+    if (!GetCommTimeouts(AsHandle(port), &c)) return Failed();
+    t = {c.ReadIntervalTimeout, c.ReadTotalTimeoutMultiplier, c.ReadTotalTimeoutConstant,
+         c.WriteTotalTimeoutMultiplier, c.WriteTotalTimeoutConstant};
+    return true;
+  }
+  bool SetTimeouts(Handle port, const Timeouts& t) override {
+    COMMTIMEOUTS c{t.ReadIntervalTimeout, t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant,
+                   t.WriteTotalTimeoutMultiplier, t.WriteTotalTimeoutConstant};
+    return SetCommTimeouts(AsHandle(port), &c) ? true : Failed();
+  }
+  bool SetQueueSizes(Handle port, std::uint32_t input, std::uint32_t output) override {
+    return SetupComm(AsHandle(port), input, output) ? true : Failed();
+  }
+  bool Purge(Handle port) override {
+    return PurgeComm(AsHandle(port), PURGE_RXCLEAR | PURGE_TXCLEAR) ? true : Failed();
+  }
+  bool ClearErrors(Handle port) override {
+    DWORD errors = 0;
+    return ClearCommError(AsHandle(port), &errors, nullptr) ? true : Failed();
+  }
+  bool Write(Handle port, const std::uint8_t* bytes, std::uint32_t count,
+             std::uint32_t& written) override {
+    DWORD n = 0;
+    const BOOL ok = WriteFile(AsHandle(port), bytes, count, &n, nullptr);
+    written = n;
+    return ok ? true : Failed();
+  }
+  bool Read(Handle port, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& got) override {
+    DWORD n = 0;
+    const BOOL ok = ReadFile(AsHandle(port), bytes, count, &n, nullptr);
+    got = n;
+    return ok ? true : Failed();
+  }
+  bool Close(Handle port) override {
+    dcb_ = DCB{};
+    return CloseHandle(AsHandle(port)) ? true : Failed();
+  }
+  std::uint32_t LastError() const override { return lastError_; }
+  void Pause(std::int32_t milliseconds) override {
+    Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0);
+  }
+
+ private:
+  bool Failed() {
+    lastError_ = GetLastError();
+    return false;
+  }
+  DCB dcb_{};
+  std::uint32_t lastError_ = 0;
+};
+
+}  // namespace
+
+Backend& OperatingSystemBackend() {
+  static Win32Backend backend;
+  return backend;
+}
+
+}  // namespace tidewren::serial
