@@ -65,6 +65,7 @@ struct RestoreCase {
   int delay;
   int direction;
   const char* port;
+  friend void PrintTo(const RestoreCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RestoreTest : public SettingsTest, public ::testing::WithParamInterface<RestoreCase> {};
@@ -113,6 +114,7 @@ struct UnreadableCase {
   int direction;
   const char* port;
   const char* messagePart;
+  friend void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UnreadableTest : public SettingsTest, public ::testing::WithParamInterface<UnreadableCase> {};

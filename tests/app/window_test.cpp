@@ -24,6 +24,7 @@ struct Outcome {
   // Sets up the device and the port list.
   std::function<void(sim::Device&, QStringList&)> arrange;
   Log expected;
+  friend void PrintTo(const Outcome& o, std::ostream* os) { *os << o.name; }
 };
 
 const Log kSuccess = {"status: Beginning Procedure", "pause 750", "status: Searching for Interface",
@@ -68,6 +69,7 @@ struct ModelCase {
   int selection;
   std::uint8_t code;
   Bytes writePacket;
+  friend void PrintTo(const ModelCase& c, std::ostream* os) { *os << "selection " << c.selection; }
 };
 
 class ModelCodeTest : public WindowTest, public ::testing::WithParamInterface<ModelCase> {};
