@@ -50,7 +50,8 @@ run_cli() {
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
   echo
   echo "No display here (\$DISPLAY and \$WAYLAND_DISPLAY are unset), so the window cannot open."
-  echo "The same change through tidewren-cli instead: probe, set the model to Vyper, probe again."
+  echo "The same change through tidewren-cli instead: probe, set the model to Vyper, probe again"
+  echo "(probe names the model it reads at 0x24: Gekko is 0x0D, Vyper 0x0A)."
   run_cli probe --port "$port"
   run_cli set-model --port "$port" vyper
   run_cli probe --port "$port"
