@@ -1,7 +1,8 @@
 // Writes seed inputs for the stream and dive fuzzers: dive streams as the
 // emulated computer sends them (every dive's packets, then the end packet),
 // each preceded by the timing byte 0 (all at once), and single dives as they
-// stand on the stack for the reader.
+// stand on the stack for the reader; one stream holds a dive longer than the
+// dive stack.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -45,5 +46,9 @@ int main(int argc, char** argv) {
       Write(dives + "/dive-" + std::to_string(count) + "-" + std::to_string(i), tidewren::sim::WireBytes(log[i]));
     }
   }
+  // A dive longer than the dive stack, then a good one.
+  tidewren::sim::DiveLog longLog = tidewren::sim::GenerateDiveLog(99, 2);
+  longLog[0].decoded.profile.assign(6600, 0x21);
+  Write(streams + "/log-long", Stream(longLog));
   return 0;
 }
