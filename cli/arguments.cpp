@@ -17,7 +17,7 @@ enum Option : unsigned {
   kOutputOption = 1u << 4,
 };
 
-struct CommandSpec {
+struct CommandEntry {
   Command command;
   const char* name;
   unsigned options;  // beside --json, --quiet and --help, which every command takes
@@ -25,7 +25,7 @@ struct CommandSpec {
 
 constexpr unsigned kPortOptions = kPortOption | kDelayOption;
 
-constexpr std::array<CommandSpec, 9> kCommands{{
+constexpr std::array<CommandEntry, 9> kCommands{{
     {Command::kHelp, "help", 0},
     {Command::kPorts, "ports", 0},
     {Command::kProbe, "probe", kPortOptions},
@@ -37,9 +37,9 @@ constexpr std::array<CommandSpec, 9> kCommands{{
     {Command::kRestore, "restore", kPortOptions | kYesOption},
 }};
 
-const CommandSpec* SpecOf(Command command) {
-  for (const CommandSpec& spec : kCommands) {
-    if (spec.command == command) return &spec;
+const CommandEntry* EntryOf(Command command) {
+  for (const CommandEntry& entry : kCommands) {
+    if (entry.command == command) return &entry;
   }
   return nullptr;
 }
@@ -118,12 +118,12 @@ Failure SplitCommandLine(int argc, const char* const* argv, RawCommandLine& raw)
   return {};
 }
 
-Failure ApplyOption(const OptionName& option, const std::string& value, const CommandSpec* spec,
+Failure ApplyOption(const OptionName& option, const std::string& value, const CommandEntry* entry,
                     Invocation& out) {
   const std::string name = std::string("--") + option.longName;
-  if (option.bit != 0 && (spec == nullptr || (spec->options & option.bit) == 0)) {
-    return UsageFailure(spec == nullptr ? "option " + name + " needs a command first"
-                                        : "option " + name + " does not apply to " + spec->name);
+  if (option.bit != 0 && (entry == nullptr || (entry->options & option.bit) == 0)) {
+    return UsageFailure(entry == nullptr ? "option " + name + " needs a command first"
+                                        : "option " + name + " does not apply to " + entry->name);
   }
   std::string error;
   if (name == "--port") {
@@ -230,13 +230,13 @@ Failure ParseCommandWords(const std::vector<std::string>& args, Invocation& out)
 }  // namespace
 
 const char* CommandName(Command command) {
-  const CommandSpec* spec = SpecOf(command);
-  return spec == nullptr ? "" : spec->name;
+  const CommandEntry* entry = EntryOf(command);
+  return entry == nullptr ? "" : entry->name;
 }
 
 Command CommandNamed(const std::string& name) {
-  for (const CommandSpec& spec : kCommands) {
-    if (name == spec.name) return spec.command;
+  for (const CommandEntry& entry : kCommands) {
+    if (name == entry.name) return entry.command;
   }
   return Command::kNone;
 }
@@ -249,7 +249,7 @@ Failure ParseArguments(int argc, const char* const* argv, Invocation& out) {
     if (out.command == Command::kNone) return UsageFailure("unknown command \"" + raw.words.front() + "\"");
     raw.words.erase(raw.words.begin());
   }
-  const CommandSpec* spec = SpecOf(out.command);
+  const CommandEntry* entry = EntryOf(out.command);
   // --help and --version anywhere win over every other mistake on the line.
   for (const auto& [option, value] : raw.options) {
     const std::string name = option->longName;
@@ -259,12 +259,12 @@ Failure ParseArguments(int argc, const char* const* argv, Invocation& out) {
     }
   }
   for (const auto& [option, value] : raw.options) {
-    if (Failure f = ApplyOption(*option, value, spec, out); f.failed()) return f;
+    if (Failure f = ApplyOption(*option, value, entry, out); f.failed()) return f;
   }
   if (out.command == Command::kNone) return UsageFailure("no command given");
   if (Failure f = ParseCommandWords(raw.words, out); f.failed()) return f;
-  if (spec != nullptr && (spec->options & kPortOption) != 0 && out.port.empty()) {
-    return UsageFailure(std::string(spec->name) + " needs --port PORT ('tidewren-cli ports' lists them)");
+  if (entry != nullptr && (entry->options & kPortOption) != 0 && out.port.empty()) {
+    return UsageFailure(std::string(entry->name) + " needs --port PORT ('tidewren-cli ports' lists them)");
   }
   return {};
 }

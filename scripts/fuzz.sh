@@ -29,6 +29,7 @@ max_len() {
   case "$1" in
     fuzz_dive_download) echo 16384 ;;
     fuzz_dive_reader) echo 6600 ;;
+    fuzz_dump_reader) echo 70000 ;;
     *) echo 4096 ;;
   esac
 }
@@ -52,9 +53,11 @@ for target in "${targets[@]}"; do
   [[ -n "$exe" ]] || { echo "fuzz: no such target: $target" >&2; status=1; continue; }
   mkdir -p "$corpus/$target"
   seeds=$(seeds_of "$target")
+  dict=()
+  [[ -f "$root/fuzz/${target#fuzz_}.dict" ]] && dict=(-dict="$root/fuzz/${target#fuzz_}.dict")
   echo "fuzz: $target for ${seconds}s" >&2
   if ! "$exe" "$corpus/$target" ${seeds:+"$seeds"} \
-      -max_total_time="$seconds" -max_len="$(max_len "$target")" -timeout=10 \
+      "${dict[@]}" -max_total_time="$seconds" -max_len="$(max_len "$target")" -timeout=10 \
       -artifact_prefix="$crashes/$target-" -print_final_stats=1; then
     echo "fuzz: $target found a problem; the input is in $crashes/" >&2
     status=1

@@ -65,9 +65,13 @@ void SimulatedBackend::ShortWriteNext(std::uint32_t count) { shortWrites_.push_b
 void SimulatedBackend::InjectInput(const std::string& name, std::int64_t atNs,
                                    std::vector<std::uint8_t> bytes) {
   auto& injected = ports_.at(name).injected;
-  for (auto b : bytes) injected.push_back({atNs, b});
-  std::stable_sort(injected.begin(), injected.end(),
-                   [](const TimedByte& a, const TimedByte& b) { return a.atNs < b.atNs; });
+  // Keep the queue in time order; bytes of the same time stay in the order given.
+  auto at = std::upper_bound(injected.begin(), injected.end(), atNs,
+                             [](std::int64_t t, const TimedByte& b) { return t < b.atNs; });
+  std::vector<TimedByte> timed;
+  timed.reserve(bytes.size());
+  for (auto b : bytes) timed.push_back({atNs, b});
+  injected.insert(at, timed.begin(), timed.end());
 }
 
 void SimulatedBackend::AdvanceTo(std::int64_t atNs) { nowNs_ = std::max(nowNs_, atNs); }

@@ -59,7 +59,7 @@ bool ParseModel(const std::string& text, SimOptions& o) {
   return true;
 }
 
-struct OptionSpec {
+struct OptionEntry {
   const char* name;
   const char* value;  // nullptr for a flag
   const char* help;
@@ -68,7 +68,7 @@ struct OptionSpec {
 
 constexpr long long kDay = 86'400'000;
 
-std::vector<OptionSpec> Specs(SimOptions& o) {
+std::vector<OptionEntry> Entries(SimOptions& o) {
   Faults& f = o.faults;
   return {
       {"model", "MODEL", "model code at 0x24: vyper (0x0A), gekko (0x0D, the default) or a number such as 0x0D",
@@ -119,9 +119,9 @@ std::vector<OptionSpec> Specs(SimOptions& o) {
   };
 }
 
-const OptionSpec* Find(const std::vector<OptionSpec>& specs, const std::string& name) {
-  for (const OptionSpec& spec : specs) {
-    if (name == spec.name) return &spec;
+const OptionEntry* Find(const std::vector<OptionEntry>& entries, const std::string& name) {
+  for (const OptionEntry& entry : entries) {
+    if (name == entry.name) return &entry;
   }
   return nullptr;
 }
@@ -157,7 +157,7 @@ constexpr std::size_t kHelpWidth = 79;
 
 bool ParseOptions(int argc, const char* const* argv, SimOptions& options, std::string& error) {
   SimOptions parsed;
-  const std::vector<OptionSpec> specs = Specs(parsed);
+  const std::vector<OptionEntry> entries = Entries(parsed);
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "-h") arg = "--help";
@@ -167,22 +167,22 @@ bool ParseOptions(int argc, const char* const* argv, SimOptions& options, std::s
     }
     const std::size_t equals = arg.find('=');
     const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-    const OptionSpec* spec = Find(specs, name);
-    if (spec == nullptr) {
+    const OptionEntry* entry = Find(entries, name);
+    if (entry == nullptr) {
       error = "unknown option --" + name;
       return false;
     }
     std::string value;
     if (equals != std::string::npos) {
       value = arg.substr(equals + 1);
-    } else if (spec->value != nullptr) {
+    } else if (entry->value != nullptr) {
       if (i + 1 >= argc) {
         error = "--" + name + " needs a value";
         return false;
       }
       value = argv[++i];
     }
-    if ((spec->value == nullptr && equals != std::string::npos) || !spec->apply(value)) {
+    if ((entry->value == nullptr && equals != std::string::npos) || !entry->apply(value)) {
       error = "bad value for --" + name + ": \"" + value + "\"";
       return false;
     }
@@ -199,14 +199,14 @@ std::string HelpText() {
       "in real time at 2400 baud. Prints the port's path on one line, then runs until\n"
       "SIGINT or SIGTERM. Options take their value as --name VALUE or --name=VALUE;\n"
       "numbers may be written in hex (0x...). Faults are off unless given.\n\n";
-  for (const OptionSpec& spec : Specs(unused)) {
-    std::string left = std::string("  --") + spec.name + (spec.value ? std::string(" ") + spec.value : "");
+  for (const OptionEntry& entry : Entries(unused)) {
+    std::string left = std::string("  --") + entry.name + (entry.value ? std::string(" ") + entry.value : "");
     if (left.size() < kHelpIndent) {
       left.resize(kHelpIndent, ' ');
     } else {
       left += "\n" + std::string(kHelpIndent, ' ');
     }
-    text += left + Wrap(spec.help, kHelpIndent, kHelpWidth) + "\n";
+    text += left + Wrap(entry.help, kHelpIndent, kHelpWidth) + "\n";
   }
   text +=
       "\nThe running emulator is listed in $XDG_RUNTIME_DIR/tidewren/ports/ (or\n"

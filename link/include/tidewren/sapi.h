@@ -157,7 +157,8 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_SetExcludeProfileData(int32_t flag);
 
 /* ---- Conversions ------------------------------------------------------------ */
 
-/* Sample rate of an index 0..3 (10, 20, 30, 60); only the low 8 bits count. */
+/* Sample rate of an index 0..3 (10, 20, 30, 60); only the low 8 bits count;
+ * 0 for any other index. */
 SAPI_EXPORT uint8_t SAPI_CALL sAPI_GetSampleRate(int32_t index);
 /* Index of a sample rate; an unknown rate gives 3 and error 15. */
 SAPI_EXPORT uint8_t SAPI_CALL sAPI_EnumerateSampleRate(int32_t rate);
