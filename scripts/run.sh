@@ -10,7 +10,7 @@ build=${BUILD_DIR:-$root/build}  # BUILD_DIR: another build directory
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" "$build"
 
-sim=$build/sim/tool/tidewren-sim
+sim=$build/sim/tidewren-sim
 window=$build/app/tidewren
 cli=$build/cli/tidewren-cli
 
