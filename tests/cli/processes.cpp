@@ -115,52 +115,15 @@ ProcessResult RunCli(const std::vector<std::string>& args, const std::string& in
   return RunProgram(TIDEWREN_CLI_EXECUTABLE, args, input);
 }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tidewren-cli-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-SimProcess::SimProcess(const std::vector<std::string>& args) {
-  int out[2];
-  MakePipe(out);
-  pid_ = Spawn(TIDEWREN_SIM_EXECUTABLE, args, -1, out[1], -1);
-  ::close(out[1]);
-  stdout_ = out[0];
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPortLineLimitMs);
-  std::string line;
-  while (line.find('\n') == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd p{stdout_, POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-    char c = 0;
-    if (::read(stdout_, &c, 1) != 1) break;
-    line += c;
-  }
-  if (line.empty() || line.back() != '\n') {
-    Stop();
-    throw std::runtime_error("tidewren-sim did not print its port");
-  }
-  line.pop_back();
-  port_ = line;
+SimProcess::SimProcess(const std::vector<std::string>& args)
+    : port_(process_.Start(TIDEWREN_SIM_EXECUTABLE, args,
+                           std::chrono::milliseconds(kPortLineLimitMs))) {
+  if (port_.empty()) throw std::runtime_error("tidewren-sim did not print its port");
 }
 
 SimProcess::~SimProcess() { Stop(); }
 
-bool SimProcess::Stop() {
-  if (pid_ < 0) return false;
-  ::kill(pid_, SIGTERM);
-  const int code = WaitExit(pid_);
-  pid_ = -1;
-  if (stdout_ >= 0) ::close(stdout_);
-  stdout_ = -1;
-  return code == 0;
-}
+bool SimProcess::Stop() { return process_.Pid() > 0 && process_.Stop() == 0; }
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

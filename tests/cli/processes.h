@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/sim/sim_process.h"
+#include "tests/sim/temp_dir.h"
+
 namespace tidewren::cli::testing {
 
 struct ProcessResult {
@@ -23,18 +26,7 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
 ProcessResult RunCli(const std::vector<std::string>& args, const std::string& input = "");
 
 // A fresh directory, removed with its contents at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using sim::testing::TempDir;
 
 // tidewren-sim saving its memory to a file; stopped (and so saved) by Stop or at the end.
 class SimProcess {
@@ -49,8 +41,7 @@ class SimProcess {
   bool Stop();
 
  private:
-  pid_t pid_ = -1;
-  int stdout_ = -1;
+  sim::testing::SimProcess process_;
   std::string port_;
 };
 
