@@ -255,11 +255,10 @@ bool PosixBackend::SetSettings(Handle port, const LineSettings& s) {
   // Input that came while DSR sensitivity was on and DSR low (an echoing
   // cable holds DSR low while the host transmits) is discarded before the
   // line turns back to receive.
-  int lines = 0;
-  if (!ReadModemLines(fd, *extras, lines)) return false;
-  if (extras->shadow.fDsrSensitivity && !s.fDsrSensitivity && extras->modemLines &&
-      !(lines & TIOCM_DSR)) {
-    ::tcflush(fd, TCIFLUSH);
+  if (extras->shadow.fDsrSensitivity && !s.fDsrSensitivity) {
+    int lines = 0;
+    if (!ReadModemLines(fd, *extras, lines)) return false;
+    if (extras->modemLines && !(lines & TIOCM_DSR)) ::tcflush(fd, TCIFLUSH);
   }
   if (!SetModemLine(fd, *extras, TIOCM_DTR, s.fDtrControl == kDtrEnable)) return false;
   if (!SetModemLine(fd, *extras, TIOCM_RTS, s.fRtsControl == kRtsEnable)) return false;

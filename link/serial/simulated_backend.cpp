@@ -182,11 +182,9 @@ Handle SimulatedBackend::Open(const char* name) {
   }
   Port& port = it->second;
   if (port.peer) {
-    // Whatever the device sent while nobody listened is gone.
-    bool wasOpen = port.open;
-    port.open = false;
+    // Whatever the device sent while nobody listened is gone (the port is
+    // still closed here, so delivering drops it).
     Deliver(port, nowNs_);
-    port.open = wasOpen;
     port.peer->HostOpened(nowNs_);
   }
   port.open = true;
