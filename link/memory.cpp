@@ -15,6 +15,9 @@ constexpr std::uint16_t kWindowLast = 112;
 constexpr std::int32_t kPauseBeforeCommandMs = 600;
 constexpr std::int32_t kPauseBeforeWriteMs = 700;
 constexpr std::int32_t kReadReplyHeader = 4;
+constexpr std::uint8_t kReadCommand = 0x05;
+constexpr std::uint8_t kWriteCommand = 0x06;
+constexpr std::int32_t kBadCommandEcho = 12;
 
 std::uint16_t LowAddress(std::int32_t address) { return static_cast<std::uint16_t>(address); }
 
@@ -27,12 +30,27 @@ bool AddressOk(std::uint16_t address) {
 
 void DiscardPending() { Serial().Purge(State().PortHandle); }
 
+// The fixed pause before a command, then a discard, so that a byte that came
+// in during the pause (a late or stray byte) never reaches the reply.
+void PauseThenDiscard(std::int32_t milliseconds) {
+  Serial().Pause(milliseconds);
+  DiscardPending();
+}
+
 void PutCommand(std::uint8_t command, std::uint16_t address, std::int32_t count) {
   std::uint8_t* b = State().SendBuffer;
   b[0] = command;
   b[1] = static_cast<std::uint8_t>(address >> 8);
   b[2] = static_cast<std::uint8_t>(address & 0xFF);
   b[3] = static_cast<std::uint8_t>(count);
+}
+
+// A read reply starts with the command it answers; anything else is a reply
+// shifted by a stray byte or meant for another command.
+bool ReplyEchoes(std::uint8_t command, std::uint16_t address, std::int32_t count) {
+  const std::uint8_t* r = State().ReplyBuffer;
+  return r[0] == command && r[1] == static_cast<std::uint8_t>(address >> 8) &&
+         r[2] == static_cast<std::uint8_t>(address & 0xFF) && r[3] == static_cast<std::uint8_t>(count);
 }
 
 bool WriteEnable() {
@@ -51,10 +69,14 @@ const std::uint8_t* ReadBlock(std::int32_t address, std::int32_t count) {
     SetError(6);
     return nullptr;
   }
-  Serial().Pause(kPauseBeforeCommandMs);
-  PutCommand(0x05, at, count);
+  PauseThenDiscard(kPauseBeforeCommandMs);
+  PutCommand(kReadCommand, at, count);
   if (!SendPacket(4)) return nullptr;
   if (!ReceiveReply(count + 5)) return nullptr;
+  if (!ReplyEchoes(kReadCommand, at, count)) {
+    SetError(kBadCommandEcho);
+    return nullptr;
+  }
   return State().ReplyBuffer + kReadReplyHeader;
 }
 
@@ -102,10 +124,10 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_Write_Memory(int32_t address, const uint8_t* 
     SetError(5);
     return 0;
   }
-  Serial().Pause(kPauseBeforeCommandMs);
+  PauseThenDiscard(kPauseBeforeCommandMs);
   if (!WriteEnable()) return 0;
-  Serial().Pause(kPauseBeforeWriteMs);
-  PutCommand(0x06, at, count);
+  PauseThenDiscard(kPauseBeforeWriteMs);
+  PutCommand(kWriteCommand, at, count);
   std::copy_n(source, count, State().SendBuffer + 4);
   if (!SendPacket(count + 4)) return 0;
   if (!ReceiveReply(5)) return 0;

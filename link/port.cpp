@@ -89,6 +89,9 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_InitalizeCommPort(const char* portName) {
   if (!line.GetSettings(s.PortHandle, s.LineSettings)) return FailAndClose();
   ApplyLinkLineSettings(s.LineSettings);
   if (!line.SetSettings(s.PortHandle, s.LineSettings)) return FailAndClose();
+  // Whatever came in before the port was ours (the tail of an earlier,
+  // interrupted exchange) must not reach the first reply.
+  line.Purge(s.PortHandle);
   if (!line.GetTimeouts(s.PortHandle, s.ReplyTimeouts)) return FailAndClose();
   s.ReplyTimeouts = kReplyTimeouts;
   if (!line.SetTimeouts(s.PortHandle, s.ReplyTimeouts)) return FailAndClose();
