@@ -1,5 +1,7 @@
 #include "link_state.h"
 
+#include "serial/stop_request.h"
+
 namespace tidewren::link {
 
 namespace {
@@ -20,6 +22,7 @@ serial::Backend& Serial() {
 void ResetLinkState(serial::Backend* backend) {
   Storage() = LinkState{};
   Storage().Serial = backend;
+  serial::ClearStop();
 }
 
 }  // namespace tidewren::link

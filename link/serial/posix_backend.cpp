@@ -15,6 +15,7 @@
 #include <map>
 
 #include "serial_port.h"
+#include "stop_request.h"
 
 namespace tidewren::serial {
 
@@ -24,6 +25,46 @@ std::int64_t NowMs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
+
+constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+
+std::int64_t NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * kNsPerSecond + ts.tv_nsec;
+}
+
+// Sleeps until the monotonic clock reaches untilNs, or a stop is requested.
+void SleepUntil(std::int64_t untilNs) {
+  const int wake = StopWakeDescriptor();
+  while (!StopRequested()) {
+    const std::int64_t left = untilNs - NowNs();
+    if (left <= 0) return;
+    const timespec nap{static_cast<time_t>(left / kNsPerSecond), static_cast<long>(left % kNsPerSecond)};
+    if (wake >= 0) {
+      pollfd p{wake, POLLIN, 0};
+      ::ppoll(&p, 1, &nap, nullptr);
+    } else {
+      ::nanosleep(&nap, nullptr);
+    }
+  }
+}
+
+// Polls the port together with the stop pipe; a stop shows as EINTR.
+int PollPort(pollfd& port, int timeoutMs) {
+  if (StopRequested()) {
+    errno = EINTR;
+    return -1;
+  }
+  pollfd fds[2] = {port, {StopWakeDescriptor(), POLLIN, 0}};
+  const int r = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs);
+  port.revents = fds[0].revents;
+  if (r > 0 && port.revents == 0) {  // only the stop pipe woke
+    errno = EINTR;
+    return -1;
+  }
+  return r;
 }
 
 struct BaudPair {
@@ -297,6 +338,7 @@ bool PosixBackend::Write(Handle port, const std::uint8_t* bytes, std::uint32_t c
                          std::uint32_t& written) {
   written = 0;
   if (!ExtrasOf(port)) return false;
+  if (StopRequested()) return Fail(EINTR);
   const int fd = static_cast<int>(port);
   // Without write timeouts a write waits until the bytes are taken; bound the
   // wait generously so a stalled line cannot hold the caller for ever.
@@ -307,17 +349,18 @@ bool PosixBackend::Write(Handle port, const std::uint8_t* bytes, std::uint32_t c
       written += static_cast<std::uint32_t>(n);
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && !StopRequested()) continue;
     if (n < 0 && errno != EAGAIN) return Fail(errno);
     const std::int64_t left = deadline - NowMs();
     if (left <= 0) return true;  // short: the caller sees the count
     pollfd p{fd, POLLOUT, 0};
-    int r = ::poll(&p, 1, static_cast<int>(left));
-    if (r < 0 && errno != EINTR) return Fail(errno);
+    int r = PollPort(p, static_cast<int>(left));
+    if (r < 0 && (errno != EINTR || StopRequested())) return Fail(errno);
     if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return Fail(EIO);
   }
   // Return once the bytes have left, as the line direction turns after the pause.
   while (::tcdrain(fd) != 0 && errno == EINTR) {
+    if (StopRequested()) return Fail(EINTR);
   }
   return true;
 }
@@ -348,9 +391,9 @@ int PosixBackend::WaitForInput(int fd, std::int64_t deadlineMs, bool& hungUp) {
       wait = static_cast<int>(std::min<std::int64_t>(left, 1 << 30));
     }
     pollfd p{fd, POLLIN, 0};
-    int r = ::poll(&p, 1, wait);
+    int r = PollPort(p, wait);
     if (r < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR && !StopRequested()) continue;
       Fail(errno);
       return -1;
     }
@@ -378,6 +421,7 @@ bool PosixBackend::Read(Handle port, std::uint8_t* bytes, std::uint32_t count,
   got = 0;
   PortExtras* extras = ExtrasOf(port);
   if (!extras) return false;
+  if (StopRequested()) return Fail(EINTR);
   const int fd = static_cast<int>(port);
   const Timeouts t = extras->timeouts;
   const std::int64_t start = NowMs();
@@ -429,9 +473,7 @@ void PosixBackend::AwaitLineTime(const PortExtras& extras, std::uint32_t remaini
   std::int64_t waitUs = bits * 1'000'000LL * (remaining - 1) / s.BaudRate;
   if (deadlineMs >= 0) waitUs = std::min(waitUs, (deadlineMs - NowMs()) * 1000);
   if (waitUs < 2000) return;
-  timespec nap{static_cast<time_t>(waitUs / 1'000'000), static_cast<long>(waitUs % 1'000'000) * 1000};
-  while (clock_nanosleep(CLOCK_MONOTONIC, 0, &nap, &nap) == EINTR) {
-  }
+  SleepUntil(NowNs() + waitUs * 1000);
 }
 
 bool PosixBackend::Close(Handle port) {
@@ -448,16 +490,7 @@ bool PosixBackend::Close(Handle port) {
 
 void PosixBackend::Pause(std::int32_t milliseconds) {
   if (milliseconds <= 0) return;
-  timespec until{};
-  clock_gettime(CLOCK_MONOTONIC, &until);
-  until.tv_sec += milliseconds / 1000;
-  until.tv_nsec += static_cast<long>(milliseconds % 1000) * 1'000'000L;
-  if (until.tv_nsec >= 1'000'000'000L) {
-    until.tv_sec += 1;
-    until.tv_nsec -= 1'000'000'000L;
-  }
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-  }
+  SleepUntil(NowNs() + static_cast<std::int64_t>(milliseconds) * 1'000'000);
 }
 
 }  // namespace

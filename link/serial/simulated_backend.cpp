@@ -1,5 +1,7 @@
 #include "simulated_backend.h"
 
+#include "stop_request.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <limits>
@@ -268,6 +270,7 @@ bool SimulatedBackend::Write(Handle h, const std::uint8_t* bytes, std::uint32_t 
   written = 0;
   Port* port = PortOf(h);
   if (!port) return Refuse(entry, EBADF);
+  if (StopRequested()) return Refuse(entry, EINTR);
   if (Fails(Op::Write)) return Refuse(entry, lastError_);
   Deliver(*port, nowNs_);
   std::uint32_t taken = count;
@@ -297,6 +300,7 @@ bool SimulatedBackend::Read(Handle h, std::uint8_t* bytes, std::uint32_t count, 
   got = 0;
   Port* port = PortOf(h);
   if (!port) return Refuse(entry, EBADF);
+  if (StopRequested()) return Refuse(entry, EINTR);
   if (Fails(Op::Read)) return Refuse(entry, lastError_);
   const Timeouts t = port->timeouts;
   Deliver(*port, nowNs_);
@@ -366,7 +370,7 @@ bool SimulatedBackend::Close(Handle h) {
 void SimulatedBackend::Pause(std::int32_t milliseconds) {
   auto& entry = Record(Op::Pause);
   entry.pauseMs = milliseconds;
-  nowNs_ += Ms(std::max<std::int32_t>(milliseconds, 0));
+  if (!StopRequested()) nowNs_ += Ms(std::max<std::int32_t>(milliseconds, 0));
   entry.endNs = nowNs_;
 }
 

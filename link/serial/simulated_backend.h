@@ -3,7 +3,9 @@
 // Ports exist by name; each may have a LinePeer at its far end. A pause or a
 // read moves the virtual clock to exactly the time the timeout rules give,
 // and every call is recorded with its virtual time. Failures of any call can
-// be scheduled so that every error path of the link can be reached.
+// be scheduled so that every error path of the link can be reached. While a
+// stop is requested (stop_request.h), reads and writes fail with EINTR and
+// pauses take no time.
 #pragma once
 
 #include <cstdint>

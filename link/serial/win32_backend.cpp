@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "serial_port.h"
+#include "stop_request.h"
 
 namespace tidewren::serial {
 
@@ -103,12 +104,16 @@ class Win32Backend final : public Backend {
   }
   bool Write(Handle port, const std::uint8_t* bytes, std::uint32_t count,
              std::uint32_t& written) override {
+    written = 0;
+    if (StopRequested()) return Stopped();
     DWORD n = 0;
     const BOOL ok = WriteFile(AsHandle(port), bytes, count, &n, nullptr);
     written = n;
     return ok ? true : Failed();
   }
   bool Read(Handle port, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& got) override {
+    got = 0;
+    if (StopRequested()) return Stopped();
     DWORD n = 0;
     const BOOL ok = ReadFile(AsHandle(port), bytes, count, &n, nullptr);
     got = n;
@@ -119,13 +124,20 @@ class Win32Backend final : public Backend {
     return CloseHandle(AsHandle(port)) ? true : Failed();
   }
   std::uint32_t LastError() const override { return lastError_; }
+  // Sleeps on the stop event, so a stop ends the pause at once.
   void Pause(std::int32_t milliseconds) override {
-    Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0);
+    if (StopRequested()) return;
+    WaitForSingleObject(static_cast<HANDLE>(StopWakeEvent()),
+                        milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0);
   }
 
  private:
   bool Failed() {
     lastError_ = GetLastError();
+    return false;
+  }
+  bool Stopped() {
+    lastError_ = ERROR_OPERATION_ABORTED;
     return false;
   }
   DCB dcb_{};

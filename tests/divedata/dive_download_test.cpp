@@ -2,6 +2,7 @@
 // requests on the line, status texts, progress, the records against what the
 // emulator says a host decodes, appending, failures and what they keep.
 #include <algorithm>
+#include <cerrno>
 
 #include "divedata/dive_list.h"
 #include "divedata_fixture.h"
@@ -143,6 +144,48 @@ TEST(DiveDownload, AFailureInTheThirdDiveKeepsTheTwoBeforeAndTheOldCount) {
   const auto expected = sim::ExpectedDecoding(log);
   EXPECT_EQ(DecodedOf(*records[1]), expected[0]);
   EXPECT_EQ(DecodedOf(*records[2]), expected[1]);
+}
+
+// Stops the download once the third dive request has gone out, as a
+// program's signal handler would.
+const LinkBench* g_stopAfterThirdRequest = nullptr;
+void SAPI_CALL StopAfterThirdRequest(std::int32_t) {
+  if (g_stopAfterThirdRequest != nullptr && g_stopAfterThirdRequest->Written().size() >= 3) {
+    sAPI_SetStopRequest(1);
+  }
+}
+
+TEST(DiveDownload, AStopRequestEndsTheDownloadAtOnceKeepingTheDivesBefore) {
+  const sim::DiveLog log = sim::GenerateDiveLog(9, 4);
+  EmulatedBench b;
+  ASSERT_TRUE(b.Connect(sim::Memory(), log));
+  g_stopAfterThirdRequest = &b;
+  sAPI_SetProgressCallbackRoutine(&StopAfterThirdRequest);
+
+  EXPECT_EQ(sAPI_DownloadDives(&b.data), 0);
+  g_stopAfterThirdRequest = nullptr;
+  EXPECT_EQ(sAPI_Error(), 14);
+  EXPECT_EQ(sAPI_ExtendedError(), static_cast<std::uint32_t>(EINTR));
+  const auto expected = sim::ExpectedDecoding(log);
+  const auto records = Records(b.data);
+  ASSERT_EQ(records.size(), 2u) << "the two dives before the stop are kept";
+  EXPECT_EQ(DecodedOf(*records[0]), expected[0]);
+  EXPECT_EQ(DecodedOf(*records[1]), expected[1]);
+
+  // Nothing waits while the request stands: the next read fails at once.
+  const std::int64_t before = b.sim.NowNs();
+  EXPECT_EQ(sAPI_Read_Byte(0x24), 0);
+  EXPECT_EQ(b.sim.NowNs(), before);
+  EXPECT_EQ(std::count_if(b.sim.Trace().begin(), b.sim.Trace().end(),
+                          [](const serial::TraceEntry& e) { return e.op == Op::Write && e.ok; }),
+            3)
+      << "the read command never went out";
+
+  // Withdrawn, the port still held works as before.
+  sAPI_SetStopRequest(0);
+  b.sim.AdvanceTo(b.sim.NowNs() + serial::Ms(3000));
+  EXPECT_EQ(sAPI_Read_Byte(0x24), 0x0D);
+  EXPECT_EQ(sAPI_Error(), 0);
 }
 
 TEST(DiveDownload, AFailedFirstRequestLeavesTheListAlone) {

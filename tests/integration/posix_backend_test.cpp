@@ -14,6 +14,7 @@
 
 #include "pty_pair.h"
 #include "serial/serial_port.h"
+#include "serial/stop_request.h"
 
 namespace tidewren::testing {
 namespace {
@@ -117,6 +118,31 @@ TEST_F(PosixBackendTest, AWaitingReadUsesNoProcessorTime) {
   };
   EXPECT_TRUE(none.empty());
   EXPECT_LT(cpuUs(after) - cpuUs(before), 30000L) << "a 600 ms wait must block, not spin";
+}
+
+TEST_F(PosixBackendTest, AStopRequestEndsTheWaitInProgressAndEveryLaterOne) {
+  // Waits far longer than the test may take: only the request can end them.
+  ASSERT_TRUE(Os().SetTimeouts(port, {kMaxTimeout, kMaxTimeout, 60'000, 0, 0}));
+  std::thread stopper([] {
+    std::this_thread::sleep_for(milliseconds(100));
+    serial::RequestStop();
+  });
+  Bytes buf(4);
+  std::uint32_t got = 0;
+  const auto start = steady_clock::now();
+  EXPECT_FALSE(Os().Read(port, buf.data(), 4, got));
+  stopper.join();
+  EXPECT_EQ(Os().LastError(), static_cast<std::uint32_t>(EINTR));
+  Os().Pause(60'000);
+  std::uint32_t written = 0;
+  EXPECT_FALSE(Os().Write(port, buf.data(), 4, written));
+  EXPECT_EQ(written, 0u);
+  EXPECT_LT(duration_cast<seconds>(steady_clock::now() - start).count(), 20);
+
+  serial::ClearStop();
+  auto [none, ms] = TimedRead(kFirstByte, 4);
+  EXPECT_TRUE(none.empty()) << "withdrawn, the line waits as before";
+  EXPECT_GE(ms, 390);
 }
 
 TEST_F(PosixBackendTest, ASecondOpenOfAHeldPortFails) {

@@ -76,6 +76,14 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_CommPortStatus(void);
 SAPI_EXPORT int32_t SAPI_CALL sAPI_SetCommDelay(int32_t delay);
 /* 1 when the interface answers the probe, else 0. */
 SAPI_EXPORT int32_t SAPI_CALL sAPI_InterfacePresent(void);
+/* A non-zero flag asks the exchange in progress to stop at its next wait:
+ * while the request stands, every read fails at once with "Error on Read",
+ * every write with "Error on Write" (the system code is the one for an
+ * interrupted call) and the link's pauses end early. 0 withdraws it. Safe to
+ * call from a signal handler, so that a program can end an operation and
+ * then close the port in good order (which puts its settings back).
+ * Returns the flag. */
+SAPI_EXPORT int32_t SAPI_CALL sAPI_SetStopRequest(int32_t flag);
 
 /* ---- Memory read and write ---------------------------------------------- */
 
