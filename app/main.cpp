@@ -6,8 +6,10 @@
 #include "Unit1.h"
 #include "application.h"
 #include "auto_press.h"
+#include "common/standard_descriptors.h"
 
 int main(int argc, char** argv) {
+  tidewren::common::OpenStandardDescriptors();
   tidewren::app::Application application(argc, argv);
   try {
     TMain window;

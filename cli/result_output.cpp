@@ -1,10 +1,11 @@
 #include "cli/result_output.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "common/atomic_file.h"
+#include "common/standard_descriptors.h"
 
 namespace tidewren::cli {
 
@@ -14,32 +15,19 @@ Failure CannotWrite(const std::string& what, int error) {
   return {ExitCode::kFailed, "cannot write " + what + ": " + std::strerror(error), {}};
 }
 
-bool WriteAll(std::FILE* file, const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
-}
-
 }  // namespace
 
 Failure WriteResult(const std::string& path, const std::string& text) {
   if (path.empty() || path == "-") {
-    if (!WriteAll(stdout, text)) return CannotWrite("the result", errno);
+    if (common::StandardDescriptorsAtStart().outputWasClosed) {
+      return {ExitCode::kFailed, "cannot write the result: standard output is closed", {}};
+    }
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+      return CannotWrite("the result", errno);
+    }
     return {};
   }
-  const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return CannotWrite(path, errno);
-  const bool written = WriteAll(file, text) && ::fsync(::fileno(file)) == 0;
-  const int writeError = errno;
-  if (std::fclose(file) != 0 || !written) {
-    const int error = written ? errno : writeError;
-    std::remove(temporary.c_str());
-    return CannotWrite(path, error);
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    std::remove(temporary.c_str());
-    return CannotWrite(path, error);
-  }
+  if (const int error = common::WriteFileAtomically(path, text); error != 0) return CannotWrite(path, error);
   return {};
 }
 

@@ -8,6 +8,8 @@
 
 namespace tidewren::cli {
 
+// A result for stdout fails when stdout was closed when the program started:
+// it is on /dev/null then, and the result would reach nobody.
 Failure WriteResult(const std::string& path, const std::string& text);
 
 }  // namespace tidewren::cli

@@ -1,10 +1,11 @@
 #include "sim/memory.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 
+#include "common/atomic_file.h"
 #include "sim/prng.h"
 
 namespace tidewren::sim {
@@ -53,20 +54,9 @@ bool Memory::LoadFile(const std::string& path, std::string& error) {
 }
 
 bool Memory::SaveFile(const std::string& path, std::string& error) const {
-  const std::string temporary = path + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes_.data()), kSize);
-    out.close();
-    if (!out) {
-      error = "cannot write memory image " + temporary + ": " + std::strerror(errno);
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "cannot rename memory image to " + path + ": " + std::strerror(errno);
-    std::remove(temporary.c_str());
+  const std::string_view image(reinterpret_cast<const char*>(bytes_.data()), kSize);
+  if (const int failed = common::WriteFileAtomically(path, image); failed != 0) {
+    error = "cannot write memory image " + path + ": " + std::strerror(failed);
     return false;
   }
   return true;

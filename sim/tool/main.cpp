@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "common/standard_descriptors.h"
 #include "sim/announce.h"
 #include "sim/device.h"
 #include "sim/tool/options.h"
@@ -120,6 +121,7 @@ int Serve(const SimOptions& o, Device& device) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tidewren::common::OpenStandardDescriptors();
   SimOptions options;
   std::string error;
   if (!ParseOptions(argc, argv, options, error)) {

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,13 +40,16 @@ void MakePipe(int fds[2]) {
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 }
 
-// Spawns with the given descriptors as stdin, stdout and stderr (-1: inherit).
-pid_t Spawn(const std::string& program, const std::vector<std::string>& args, int in, int out, int err) {
+// Spawns with the given descriptors as stdin, stdout and stderr (-1: inherit),
+// then closes `closed` in the child (-1: none).
+pid_t Spawn(const std::string& program, const std::vector<std::string>& args, int in, int out, int err,
+            int closed) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (in >= 0) posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
   if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
   if (err >= 0) posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+  if (closed >= 0) posix_spawn_file_actions_addclose(&actions, closed);
   std::vector<std::string> storage;
   std::vector<char*> argv = Argv(program, args, storage);
   pid_t pid = -1;
@@ -65,16 +69,19 @@ int WaitExit(pid_t pid) {
 
 }  // namespace
 
-ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input) {
+ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                         int closed) {
   int in[2], out[2], err[2];
   MakePipe(in);
   MakePipe(out);
   MakePipe(err);
-  const pid_t pid = Spawn(program, args, in[0], out[1], err[1]);
+  const pid_t pid = Spawn(program, args, in[0], out[1], err[1], closed);
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
   // The input is small: it fits the pipe, so it is written before reading.
+  // A program that ends without reading it must not kill the test with SIGPIPE.
+  ::signal(SIGPIPE, SIG_IGN);
   if (!input.empty() && ::write(in[1], input.data(), input.size()) < 0) {
   }
   ::close(in[1]);
@@ -115,9 +122,26 @@ ProcessResult RunCli(const std::vector<std::string>& args, const std::string& in
   return RunProgram(TIDEWREN_CLI_EXECUTABLE, args, input);
 }
 
-SimProcess::SimProcess(const std::vector<std::string>& args)
-    : port_(process_.Start(TIDEWREN_SIM_EXECUTABLE, args,
-                           std::chrono::milliseconds(kPortLineLimitMs))) {
+ProcessResult RunCliWithClosed(int closed, const std::vector<std::string>& args) {
+  return RunProgram(TIDEWREN_CLI_EXECUTABLE, args, "", closed);
+}
+
+SimProcess::SimProcess(const std::vector<std::string>& args, const std::string& errorFile) {
+  // The emulator inherits this process's stderr: point it at the file while it starts.
+  int saved = -1;
+  if (!errorFile.empty()) {
+    const int file = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0) throw std::runtime_error("cannot create " + errorFile);
+    std::fflush(stderr);
+    saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+  }
+  port_ = process_.Start(TIDEWREN_SIM_EXECUTABLE, args, std::chrono::milliseconds(kPortLineLimitMs));
+  if (saved >= 0) {
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+  }
   if (port_.empty()) throw std::runtime_error("tidewren-sim did not print its port");
 }
 

@@ -19,11 +19,16 @@ struct ProcessResult {
   std::string err;
 };
 
-// Runs the program with `input` on its standard input (a pipe, so never a terminal).
+// Runs the program with `input` on its standard input (a pipe, so never a terminal),
+// and with its descriptor `closed` closed (-1: none).
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& input = "");
+                         const std::string& input = "", int closed = -1);
 
 ProcessResult RunCli(const std::vector<std::string>& args, const std::string& input = "");
+
+// Runs tidewren-cli with its descriptor `closed` (1 or 2) closed, as `>&-` or
+// `2>&-` leave it; what it writes there is not captured.
+ProcessResult RunCliWithClosed(int closed, const std::vector<std::string>& args);
 
 // A fresh directory, removed with its contents at the end.
 using sim::testing::TempDir;
@@ -31,7 +36,8 @@ using sim::testing::TempDir;
 // tidewren-sim saving its memory to a file; stopped (and so saved) by Stop or at the end.
 class SimProcess {
  public:
-  explicit SimProcess(const std::vector<std::string>& args);
+  // With `errorFile`, the emulator's stderr (where --log writes) goes to that file.
+  explicit SimProcess(const std::vector<std::string>& args, const std::string& errorFile = "");
   ~SimProcess();
   SimProcess(const SimProcess&) = delete;
   SimProcess& operator=(const SimProcess&) = delete;
