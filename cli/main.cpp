@@ -2,12 +2,16 @@
 // terminal or a script.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <string>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/help.h"
+#include "cli/stop_signals.h"
+#include "common/standard_descriptors.h"
 
 namespace {
 
@@ -27,9 +31,20 @@ Failure Run(const Invocation& in, Console& console) {
   }
 }
 
+// The end of a run that a signal stopped: the port is closed by now. After
+// SIGPIPE the reader has gone, so nothing more is said.
+int StoppedBy(int signal, Failure failure, Console& console) {
+  if (signal != SIGPIPE) {
+    failure.message = std::string("stopped by ") + StopSignalName(signal) + "; the port was closed and its settings put back";
+    console.Error(failure);
+  }
+  return 128 + signal;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  tidewren::common::OpenStandardDescriptors();
   Invocation in;
   const Failure usage = ParseArguments(argc, argv, in);
   Console console(in.quiet, ::isatty(STDERR_FILENO) != 0);
@@ -46,7 +61,9 @@ int main(int argc, char** argv) {
     std::fputs(HelpText(in.help ? in.command : in.helpTopic).c_str(), stdout);
     return 0;
   }
+  InstallStopSignals();
   const Failure failure = Run(in, console);
+  if (const int signal = CaughtStopSignal(); signal != 0) return StoppedBy(signal, failure, console);
   if (failure.failed()) console.Error(failure);
   return static_cast<int>(failure.code);
 }

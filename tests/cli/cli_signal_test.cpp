@@ -1,0 +1,210 @@
+// tidewren-cli stopped by a signal in the middle of a dive download, in real
+// time against tidewren-sim: the port's settings and exclusive mode are as
+// they were before, the exit status is 128 + the signal, the dives that came
+// before the signal are written, and the next run opens the port at once.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/json_reader.h"
+#include "sim/dive_log.h"
+#include "tests/cli/processes.h"
+
+extern char** environ;
+
+namespace tidewren::cli::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The port's terminal settings and its exclusive-use flag.
+struct PortState {
+  termios settings{};
+  int exclusive = -1;
+};
+
+PortState ReadPortState(const std::string& port) {
+  PortState state;
+  const int fd = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return state;
+  ::tcgetattr(fd, &state.settings);
+  ::ioctl(fd, TIOCGEXCL, &state.exclusive);
+  ::close(fd);
+  return state;
+}
+
+// Gives the port settings that no run of the link would leave behind, so
+// that putting them back is visible.
+void SetDistinctSettings(const std::string& port) {
+  const int fd = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  termios t{};
+  ASSERT_EQ(::tcgetattr(fd, &t), 0);
+  ::cfsetspeed(&t, B9600);
+  t.c_lflag |= ICANON | ECHO;
+  t.c_iflag |= ICRNL;
+  t.c_cc[VMIN] = 3;
+  ASSERT_EQ(::tcsetattr(fd, TCSANOW, &t), 0);
+  ::close(fd);
+}
+
+void ExpectSameState(const PortState& before, const PortState& after) {
+  EXPECT_EQ(after.settings.c_iflag, before.settings.c_iflag);
+  EXPECT_EQ(after.settings.c_oflag, before.settings.c_oflag);
+  EXPECT_EQ(after.settings.c_cflag, before.settings.c_cflag);
+  EXPECT_EQ(after.settings.c_lflag, before.settings.c_lflag);
+  EXPECT_EQ(::cfgetospeed(&after.settings), ::cfgetospeed(&before.settings));
+  EXPECT_EQ(std::memcmp(after.settings.c_cc, before.settings.c_cc, sizeof before.settings.c_cc), 0);
+  EXPECT_EQ(after.exclusive, 0) << "exclusive mode must end with the run";
+  EXPECT_EQ(before.exclusive, 0);
+}
+
+// tidewren-cli running in the background; stdout to a file or to a pipe
+// whose reader has gone, stderr to a file.
+class BackgroundCli {
+ public:
+  BackgroundCli(const std::vector<std::string>& args, const std::string& errorFile, bool stdoutToClosedPipe) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int pipeFds[2] = {-1, -1};
+    if (stdoutToClosedPipe && ::pipe2(pipeFds, O_CLOEXEC) == 0) {
+      posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    }
+    std::vector<std::string> storage{TIDEWREN_CLI_EXECUTABLE};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid_, TIDEWREN_CLI_EXECUTABLE, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    if (pipeFds[0] >= 0) {
+      ::close(pipeFds[0]);  // nobody reads: the first write raises SIGPIPE
+      ::close(pipeFds[1]);
+    }
+  }
+  ~BackgroundCli() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  void Signal(int signal) const { ::kill(pid_, signal); }
+  // The raw wait status once the program has ended, or -1 after `patience`.
+  int Wait(std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) return -1;
+      std::this_thread::sleep_for(10ms);
+    }
+    pid_ = -1;
+    return status;
+  }
+  bool started() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Waits until the file holds `text`.
+bool WaitForText(const std::string& file, const std::string& text, std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ReadFileText(file).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+std::string Hex(const std::uint8_t* bytes, std::size_t count) {
+  std::string text;
+  char pair[3];
+  for (std::size_t i = 0; i < count; ++i) {
+    std::snprintf(pair, sizeof pair, "%02X", bytes[i]);
+    text += pair;
+  }
+  return text;
+}
+
+constexpr std::size_t kDives = 20;
+constexpr std::uint64_t kDiveSeed = 4;
+
+class CliStopSignal : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1); }
+  TempDir dir_;
+};
+
+TEST_P(CliStopSignal, ThePortIsPutBackAndTheDivesSoFarAreKept) {
+  const int signal = GetParam();
+  const bool viaPipe = signal == SIGPIPE;
+  // SIGPIPE comes from writing the result, so that run downloads to its end.
+  SimProcess sim({"--dives", viaPipe ? "1" : std::to_string(kDives), "--dive-seed", std::to_string(kDiveSeed)});
+  ASSERT_FALSE(sim.port().empty());
+  SetDistinctSettings(sim.port());
+  const PortState before = ReadPortState(sim.port());
+
+  const std::string output = dir_.File("dives.json");
+  const std::string errors = dir_.File("stderr.txt");
+  std::vector<std::string> args{"dives", "--port", sim.port()};
+  if (!viaPipe) args.insert(args.end(), {"--output", output});
+  BackgroundCli cli(args, errors, viaPipe);
+  ASSERT_TRUE(cli.started());
+  ASSERT_TRUE(WaitForText(errors, "Comm Opened Successfully!", 20s)) << ReadFileText(errors);
+  if (!viaPipe) {
+    std::this_thread::sleep_for(4s);  // long enough for the first dives, far from the last
+    cli.Signal(signal);
+  }
+  const int status = cli.Wait(viaPipe ? 60s : 10s);
+  ASSERT_NE(status, -1) << "the program must end soon after the signal";
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself instead of stopping in order";
+  EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+  ExpectSameState(before, ReadPortState(sim.port()));
+
+  const std::string said = ReadFileText(errors);
+  if (viaPipe) {
+    EXPECT_EQ(said.find("tidewren-cli:"), std::string::npos) << "nothing more after SIGPIPE:\n" << said;
+  } else {
+    EXPECT_NE(said.find("stopped by"), std::string::npos) << said;
+    JsonValue result;
+    std::string error;
+    ASSERT_TRUE(ParseJson(ReadFileText(output), result, error)) << error;
+    EXPECT_FALSE(result.Find("complete")->boolean);
+    const auto& dives = result.Find("dives")->items;
+    EXPECT_EQ(result.Find("count")->number, static_cast<std::int64_t>(dives.size()));
+    ASSERT_GE(dives.size(), 1u);
+    ASSERT_LT(dives.size(), kDives);
+    const auto expected = sim::ExpectedDecoding(sim::GenerateDiveLog(kDiveSeed, kDives));
+    for (std::size_t i = 0; i < dives.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(dives[i].Find("header")->text, Hex(expected[i].header.data(), expected[i].header.size()));
+      EXPECT_EQ(dives[i].Find("profile")->text, Hex(expected[i].profile.data(), expected[i].profile.size()));
+    }
+  }
+
+  // The next run is neither refused as busy nor confused by leftovers.
+  const ProcessResult probe = RunCli({"probe", "--port", sim.port()});
+  EXPECT_EQ(probe.exitCode, 0) << probe.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliStopSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGPIPE),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
+
+}  // namespace
+}  // namespace tidewren::cli::testing
