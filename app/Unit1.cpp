@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
 
 #include "form_state.h"
 #include "pause.h"
@@ -142,6 +144,17 @@ void TMain::ShowLastError() {
   const char* message = "";
   sAPI_GetErrorMessage(&message);
   ShowStatus(message != nullptr ? message : "");
+  ExplainLostLine();
+}
+
+void TMain::ExplainLostLine() {
+#if defined(Q_OS_UNIX)  // the saved code is an errno value only here
+  const std::uint32_t error = sAPI_ExtendedError();
+  if (error != EIO && error != ENXIO && error != ENODEV) return;
+  StatusBar1->setToolTip(QString::fromLocal8Bit(std::strerror(static_cast<int>(error))) +
+                         QStringLiteral(": the cable or the dive computer went away. Plug the cable in again, "
+                                        "check that the dive computer sits in it, and press \"Do It\" again."));
+#endif
 }
 
 void SAPI_CALL TMain::ShowLinkStatus(const char* const* text) {
@@ -149,6 +162,7 @@ void SAPI_CALL TMain::ShowLinkStatus(const char* const* text) {
 }
 
 void TMain::B_ExecuteClick(QObject* /*Sender*/) {
+  StatusBar1->setToolTip(QString());  // it explained the previous run
   ShowStatus("Beginning Procedure");
   PauseMs(kBeginPauseMs);
   const std::int32_t delay = ComDelay->Position();

@@ -1,5 +1,7 @@
 // The application object: the toolkit set up with the application title,
-// and the error box for an exception that escapes an event handler.
+// the error box for an exception that escapes an event handler, and the
+// message loop, which also ends on SIGINT, SIGTERM and SIGHUP and then hands
+// the serial port back as it found it.
 #pragma once
 
 #include <QApplication>
@@ -15,6 +17,15 @@ class Application final : public QApplication {
   // Delivers the event; an exception that escapes its handler is shown in
   // the error box and ends the message loop, as if it had left it.
   bool notify(QObject* receiver, QEvent* event) override;
+
+  // QApplication::exec, with SIGINT, SIGTERM and SIGHUP (on POSIX systems)
+  // ending the loop as well while it runs. A signal that comes during "Do It"
+  // takes effect once the procedure has returned, since the procedure runs
+  // on this thread. The windows are not closed by a signal, so nothing is
+  // saved then. Once the loop has returned, however it ended, the link's port
+  // is closed: the port gets back the settings it had before the link opened
+  // it, and its exclusive use ends.
+  static int exec();
 };
 
 // Shows the error box for an exception caught at start-up: its message when

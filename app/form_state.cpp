@@ -27,7 +27,8 @@ bool FormStateSaver::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Show && !restored_) {
     restored_ = true;
     RestoreState();
-  } else if (event->type() == QEvent::Close && !SaveState()) {
+  } else if (event->type() == QEvent::Close && !saveFailed_ && !SaveState()) {
+    saveFailed_ = true;
     event->ignore();
     return true;
   }
@@ -64,7 +65,8 @@ bool FormStateSaver::SaveState() {
     if (onSave_) onSave_(this);
     return true;
   } catch (const SettingsError& error) {
-    ShowErrorBox(QString::fromStdString(error.what()));
+    ShowErrorBox(QString::fromStdString(error.what()) +
+                 QStringLiteral("\n\nClose the window again to close it without saving."));
     return false;
   }
 }

@@ -48,6 +48,9 @@ class FormStateSaver final : public QObject {
   StateHandler onRestore_;
   StateHandler onSave_;
   bool restored_ = false;
+  // A close failed to save: the next close lets the window go unsaved, or a
+  // store that cannot be written would keep it open for good.
+  bool saveFailed_ = false;
 };
 
 }  // namespace tidewren::app

@@ -4,6 +4,7 @@
 
 #include "cli/port_hints.h"
 #include "cli/probe_answers.h"
+#include "cli/serial_ports.h"
 #include "tidewren/sapi.h"
 
 namespace tidewren::cli {
@@ -17,6 +18,8 @@ constexpr int kInterfaceNotDetected = 16;
 constexpr int kDeviceTimedOut = 17;
 
 using Clock = std::chrono::steady_clock;
+
+std::string PortsHere() { return DescribePorts(ListSerialPorts()); }
 
 }  // namespace
 
@@ -70,6 +73,14 @@ void LinkSession::OnProgress(int percent) {
 }
 
 Failure LinkSession::Open(const std::string& port, int delay) {
+  port_ = port;
+  // A path that is no serial port fails here, at once: /dev/ptmx and /dev/tty
+  // open like a line and would only fail after every probe has timed out.
+  PortFacts facts = DescribePort(port);
+  if (const std::optional<std::string> notSerial = NotASerialPort(port, facts.kind)) {
+    facts.portsHere = PortsHere();
+    return {ExitCode::kPort, *notSerial, SerialPortSuggestions(facts)};
+  }
   opening_ = true;
   portRefused_ = false;
   probeStarts_.clear();
@@ -85,7 +96,7 @@ Failure LinkSession::OpenFailure(const std::string& port, int delay) const {
   if (portRefused_) {
     const std::string systemText = SystemText();
     Failure failure{ExitCode::kPort, LinkMessage() + ": " + port + (systemText.empty() ? "" : ": " + systemText), {}};
-    if (system != 0) failure.hints = PortHints(port, static_cast<int>(system));
+    if (system != 0) failure.hints = PortHints(port, PortStage::kOpening, static_cast<int>(system), PortsHere);
     return failure;
   }
   Failure failure{ExitCode::kInterface, LinkErrorText() + " on " + port, {}};
@@ -104,6 +115,9 @@ Failure LinkSession::OpenFailure(const std::string& port, int delay) const {
 
 Failure LinkSession::TransferFailure(const std::string& what) const {
   Failure failure{ExitCode::kTransfer, what + ": " + LinkErrorText(), {}};
+  if (const unsigned system = sAPI_ExtendedError(); system != 0) {
+    failure.hints = PortHints(port_, PortStage::kInUse, static_cast<int>(system), PortsHere);
+  }
   if (sAPI_Error() == kDeviceTimedOut) {
     failure.hints.push_back("the dive computer stopped answering; check that it still sits in the cable");
   }

@@ -21,10 +21,12 @@ class LinkSession {
   LinkSession(const LinkSession&) = delete;
   LinkSession& operator=(const LinkSession&) = delete;
 
-  // sAPI_OpenCommPort: opens the port and looks for the interface.
+  // sAPI_OpenCommPort: opens the port and looks for the interface; a path
+  // that cannot be a serial port is refused before the link sees it.
   Failure Open(const std::string& port, int delay);
 
-  // The link's current error as a failed transfer: "what: message (system text)".
+  // The link's current error as a failed transfer: "what: message (system text)",
+  // with a hint when the system's error says the line went away.
   Failure TransferFailure(const std::string& what) const;
 
   // Progress notifications of a computer-data download, its plans included.
@@ -41,6 +43,7 @@ class LinkSession {
   Failure OpenFailure(const std::string& port, int delay) const;
 
   Console& console_;
+  std::string port_;  // the port of the latest Open
   bool opening_ = false;
   bool progressShown_ = false;
   bool portRefused_ = false;  // "Unable to Open CommPort" came while opening

@@ -191,7 +191,7 @@ TEST_F(SettingsTest, MaximizedIsRestored) {
   EXPECT_TRUE(window->isMaximized());
 }
 
-TEST_F(SettingsTest, AFailedWriteShowsTheErrorAndKeepsTheWindowOpen) {
+TEST_F(SettingsTest, AFailedWriteKeepsTheWindowOpenOnceAndTheNextCloseLetsItGo) {
   Start();
   RecordWrites();
   // The store's directory turns into a plain file: nothing can be written there now.
@@ -205,13 +205,15 @@ TEST_F(SettingsTest, AFailedWriteShowsTheErrorAndKeepsTheWindowOpen) {
   ASSERT_EQ(errorBoxes.size(), 1u);
   EXPECT_EQ(errorBoxes[0].title, "Tidewren");
   EXPECT_THAT(errorBoxes[0].message.toStdString(), ::testing::HasSubstr("\"Maximized\""));
+  EXPECT_THAT(errorBoxes[0].message.toStdString(), ::testing::HasSubstr("Close the window again"));
   EXPECT_TRUE(writes.empty()) << "the writes after the failed one are skipped";
 
-  // Once the store can be written again, the next close saves and closes.
-  RemoveSettings();
-  QDir().mkpath(SettingsDirectory());
+  // The second close lets the window go without trying again: a store that
+  // stays unwritable must not keep the window open for good.
   EXPECT_TRUE(Close());
-  EXPECT_EQ(writes.size(), 9u);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(errorBoxes.size(), 1u);
+  EXPECT_TRUE(writes.empty());
 }
 
 }  // namespace

@@ -1,0 +1,263 @@
+// Hints for a port that failed: the rules as a table of system error, stage
+// and port facts; the kind of real paths as stat gives them.
+#include "cli/port_hints.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/sim/temp_dir.h"
+
+namespace tidewren::cli {
+namespace {
+
+constexpr const char* kPort = "/dev/ttyUSB0";
+constexpr const char* kPortsHere = "/dev/ttyS0, /dev/pts/4 (emulated)";
+
+PortFacts Device(unsigned uid, const char* owner, unsigned gid, const char* group, unsigned mode) {
+  PortFacts facts;
+  facts.kind = PortKind::kSerialDevice;
+  facts.ownerUid = uid;
+  facts.ownerName = owner;
+  facts.groupGid = gid;
+  facts.groupName = group;
+  facts.mode = mode;
+  return facts;
+}
+
+PortFacts Kind(PortKind kind, std::string portsHere = kPortsHere) {
+  PortFacts facts;
+  facts.kind = kind;
+  facts.portsHere = std::move(portsHere);
+  return facts;
+}
+
+PortFacts Joined(PortFacts facts, bool session, bool listed) {
+  facts.sessionHasGroup = session;
+  facts.userListedInGroup = listed;
+  return facts;
+}
+
+PortFacts Held(PortFacts facts, std::vector<std::string> holders) {
+  facts.holders = std::move(holders);
+  return facts;
+}
+
+const PortFacts kRootOnly = Device(0, "root", 0, "root", 0600);
+const PortFacts kDialout = Device(0, "root", 20, "dialout", 0660);
+
+struct HintCase {
+  const char* name;
+  PortStage stage;
+  int systemError;
+  PortFacts facts;
+  std::vector<std::string> present;  // each must appear in one of the hints
+  std::vector<std::string> absent;   // none may appear in any hint
+  friend void PrintTo(const HintCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PortHintTable : public ::testing::TestWithParam<HintCase> {};
+
+TEST_P(PortHintTable, SaysWhatIsWrongAndNothingMisleading) {
+  const HintCase& c = GetParam();
+  const std::vector<std::string> hints = MakePortHints(kPort, c.stage, c.systemError, c.facts);
+  std::string all;
+  for (const std::string& hint : hints) all += hint + "\n";
+  if (c.present.empty()) {
+    EXPECT_TRUE(hints.empty()) << all;
+  }
+  for (const std::string& text : c.present) EXPECT_NE(all.find(text), std::string::npos) << text << " in\n" << all;
+  for (const std::string& text : c.absent) EXPECT_EQ(all.find(text), std::string::npos) << text << " in\n" << all;
+}
+
+const auto kOpening = PortStage::kOpening;
+const auto kInUse = PortStage::kInUse;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PortHintTable,
+    ::testing::Values(
+        // ---- permission: a group is suggested only when it may read and write, and is not root ----
+        HintCase{"RootOwnedMode0600", kOpening, EACCES, kRootOnly,
+                 {"/dev/ttyUSB0 may be opened only by its owner 'root' (mode 0600)", "'dialout'", "udev rule"},
+                 {"usermod", "join"}},
+        HintCase{"GroupRootMayReadAndWrite", kOpening, EACCES, Device(0, "root", 0, "root", 0660),
+                 {"its owner 'root' and the system group 'root' (mode 0660)", "udev rule"},
+                 {"usermod"}},
+        HintCase{"GroupMayOnlyRead", kOpening, EACCES, Device(0, "root", 10, "uucp", 0640),
+                 {"only by its owner 'root' (mode 0640)"},
+                 {"usermod", "uucp'"}},
+        HintCase{"GroupNotJoined", kOpening, EACCES, kDialout,
+                 {"belongs to group 'dialout'; join it with 'sudo usermod -aG dialout $USER'"}, {}},
+        HintCase{"EpermTheSameAsEacces", kOpening, EPERM, kDialout, {"sudo usermod -aG dialout $USER"}, {}},
+        HintCase{"JoinedButNotYetLoggedInAgain", kOpening, EACCES, Joined(kDialout, false, true),
+                 {"you have joined it", "log out and in again"},
+                 {"usermod"}},
+        HintCase{"SessionHasTheGroup", kOpening, EACCES, Joined(kDialout, true, true),
+                 {"which this session has", "ls -l /dev/ttyUSB0"},
+                 {"usermod", "log out"}},
+        HintCase{"OpenToEveryoneYetRefused", kOpening, EACCES, Device(0, "root", 20, "dialout", 0666),
+                 {"lets everyone read and write it (mode 0666)", "getfacl /dev/ttyUSB0"},
+                 {"usermod"}},
+        HintCase{"PathNotSearchable", kOpening, EACCES, Kind(PortKind::kUnknown), {"a directory on the way"}, {}},
+        // ---- paths that are no serial port, whatever the error the system gave ----
+        HintCase{"RegularFile", kOpening, ENOTTY, Kind(PortKind::kRegularFile),
+                 {"/dev/ttyUSB0 is not a serial port (a regular file)", std::string("the serial ports on this machine: ") +
+                                                                            kPortsHere},
+                 {"Inappropriate ioctl"}},
+        HintCase{"Directory", kOpening, EISDIR, Kind(PortKind::kDirectory),
+                 {"is not a serial port (a directory)"}, {}},
+        HintCase{"FifoOrBlockDevice", kOpening, ENOTTY, Kind(PortKind::kOtherNode),
+                 {"is not a serial port (a block device, pipe or socket)"}, {}},
+        HintCase{"DevTtyWithoutTerminal", kOpening, ENXIO, Kind(PortKind::kOwnTerminal),
+                 {"is not a serial port (the opening process's own terminal)"},
+                 {"there is no", "no device answers"}},
+        HintCase{"PtyMultiplexer", kOpening, 0, Kind(PortKind::kPtyMultiplexer),
+                 {"is not a serial port (the multiplexer that hands out new pseudo-terminals)",
+                  "the /dev/pts/N path that tidewren-sim prints"},
+                 {}},
+        HintCase{"NotATerminalDevice", kOpening, ENOTTY, Kind(PortKind::kSerialDevice),
+                 {"is not a serial port (a device that is not a terminal)"}, {}},
+        HintCase{"NotSerialAndNoPortsAtAll", kOpening, ENOTTY, Kind(PortKind::kRegularFile, ""),
+                 {"there is no serial port on this machine"}, {"the serial ports on this machine:"}},
+        // ---- missing, gone, busy ----
+        HintCase{"Missing", kOpening, ENOENT, Kind(PortKind::kMissing),
+                 {std::string("there is no /dev/ttyUSB0; the ports on this machine: ") + kPortsHere}, {}},
+        HintCase{"MissingAndNoPortsAtAll", kOpening, ENOENT, Kind(PortKind::kMissing, ""),
+                 {"no serial port at all on this machine"}, {}},
+        HintCase{"NodeWithoutHardware", kOpening, ENXIO, Kind(PortKind::kSerialDevice),
+                 {"no device answers behind /dev/ttyUSB0", kPortsHere}, {"there is no /dev/ttyUSB0"}},
+        HintCase{"NodeWithoutDriver", kOpening, ENODEV, Kind(PortKind::kSerialDevice),
+                 {"no device answers behind"}, {"there is no /dev/ttyUSB0"}},
+        HintCase{"UnpluggedWhileOpening", kOpening, EIO, Kind(PortKind::kSerialDevice), {"went away"}, {}},
+        HintCase{"BusyNamesItsHolders", kOpening, EBUSY, Held(kDialout, {"minicom (pid 42)", "screen (pid 7)"}),
+                 {"/dev/ttyUSB0 is held by minicom (pid 42), screen (pid 7)", "ModemManager"}, {}},
+        HintCase{"BusyWithoutKnownHolder", kOpening, EBUSY, kDialout, {"another program has the port open"},
+                 {"is held by"}},
+        HintCase{"NoSystemError", kOpening, 0, kDialout, {}, {}},
+        // ---- a port that was open: the line went away ----
+        HintCase{"HungUpInTransfer", kInUse, EIO, kDialout,
+                 {"the cable or the dive computer went away from /dev/ttyUSB0", "plug it in again"},
+                 {"(the port is gone)", "usermod"}},
+        HintCase{"AdapterUnpluggedInTransfer", kInUse, ENODEV, Kind(PortKind::kMissing),
+                 {"went away from /dev/ttyUSB0 (the port is gone)"},
+                 {"there is no"}},
+        HintCase{"NoDeviceInTransfer", kInUse, ENXIO, kDialout, {"went away"}, {}},
+        HintCase{"OtherErrorInTransfer", kInUse, EACCES, kRootOnly, {}, {}}),
+    [](const ::testing::TestParamInfo<HintCase>& info) { return std::string(info.param.name); });
+
+struct KindCase {
+  const char* name;
+  unsigned mode;
+  unsigned major;
+  unsigned minor;
+  PortKind expected;
+  friend void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class KindTable : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(KindTable, FromStatModeAndDeviceNumbers) {
+  EXPECT_EQ(KindOf(GetParam().mode, GetParam().major, GetParam().minor), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KindTable,
+    ::testing::Values(KindCase{"DevTty", S_IFCHR | 0666, 5, 0, PortKind::kOwnTerminal},
+                      KindCase{"DevPtmx", S_IFCHR | 0666, 5, 2, PortKind::kPtyMultiplexer},
+                      KindCase{"DevConsole", S_IFCHR | 0600, 5, 1, PortKind::kSerialDevice},
+                      KindCase{"FirstPtySlave", S_IFCHR | 0620, 136, 0, PortKind::kSerialDevice},
+                      KindCase{"LastPtySlaveMajor", S_IFCHR | 0620, 143, 9, PortKind::kSerialDevice},
+                      KindCase{"Uart", S_IFCHR | 0660, 4, 64, PortKind::kSerialDevice},
+                      KindCase{"UsbAdapter", S_IFCHR | 0660, 188, 0, PortKind::kSerialDevice},
+                      KindCase{"RegularFile", S_IFREG | 0644, 0, 0, PortKind::kRegularFile},
+                      KindCase{"Directory", S_IFDIR | 0755, 0, 0, PortKind::kDirectory},
+                      KindCase{"BlockDevice", S_IFBLK | 0660, 8, 0, PortKind::kOtherNode},
+                      KindCase{"Fifo", S_IFIFO | 0644, 0, 0, PortKind::kOtherNode},
+                      KindCase{"Socket", S_IFSOCK | 0755, 0, 0, PortKind::kOtherNode}),
+    [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+
+// Real paths, symlinks followed: the emulator's ports are symlinks to
+// pseudo-terminal slaves, and those are ports.
+class DescribedPort : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
+  std::string Path(const char* name) const { return dir_.File(name); }
+  sim::testing::TempDir dir_;
+};
+
+TEST_F(DescribedPort, KindOfRealPathsWithSymlinksFollowed) {
+  const std::string file = Path("file");
+  std::ofstream(file) << "x";
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string slave = ::ptsname(master);
+  ASSERT_EQ(::symlink(slave.c_str(), Path("pty-link").c_str()), 0);
+  ASSERT_EQ(::symlink(file.c_str(), Path("file-link").c_str()), 0);
+  ASSERT_EQ(::symlink(Path("nowhere").c_str(), Path("broken-link").c_str()), 0);
+
+  const struct {
+    std::string path;
+    PortKind expected;
+  } cases[] = {
+      {slave, PortKind::kSerialDevice},
+      {Path("pty-link"), PortKind::kSerialDevice},
+      {file, PortKind::kRegularFile},
+      {Path("file-link"), PortKind::kRegularFile},
+      {dir_.path(), PortKind::kDirectory},
+      {Path("nowhere"), PortKind::kMissing},
+      {Path("broken-link"), PortKind::kMissing},
+      {file + "/below-a-file", PortKind::kMissing},
+      {"/dev/ptmx", PortKind::kPtyMultiplexer},
+      {"/dev/tty", PortKind::kOwnTerminal},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DescribePort(c.path).kind, c.expected) << c.path;
+  ::close(master);
+}
+
+TEST_F(DescribedPort, OwnerGroupAndModeComeFromTheFile) {
+  const std::string file = Path("file");
+  std::ofstream(file) << "x";
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  const PortFacts facts = DescribePort(file);
+  EXPECT_EQ(facts.mode, 0640u);
+  EXPECT_EQ(facts.ownerUid, ::getuid());
+  EXPECT_EQ(facts.groupGid, ::getegid());
+  EXPECT_FALSE(facts.ownerName.empty());
+  EXPECT_FALSE(facts.groupName.empty());
+  EXPECT_TRUE(facts.sessionHasGroup) << "a file made by this process has the process's group";
+}
+
+TEST_F(DescribedPort, PortListIsAskedForOnlyWhenAHintShowsIt) {
+  int asked = 0;
+  const PortLister lister = [&asked] {
+    ++asked;
+    return std::string("/dev/ttyS9");
+  };
+  const std::string file = Path("file");
+  std::ofstream(file) << "x";
+  const std::vector<std::string> notSerial = PortHints(file, PortStage::kOpening, ENOTTY, lister);
+  EXPECT_EQ(asked, 1);
+  EXPECT_NE(std::find(notSerial.begin(), notSerial.end(), "the serial ports on this machine: /dev/ttyS9"),
+            notSerial.end());
+
+  const std::vector<std::string> missing = PortHints(Path("nowhere"), PortStage::kOpening, ENOENT, lister);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(missing, std::vector<std::string>{"there is no " + Path("nowhere") + "; the ports on this machine: /dev/ttyS9"});
+
+  PortHints(file, PortStage::kInUse, EIO, lister);
+  EXPECT_EQ(asked, 2) << "a line that went away needs no list";
+}
+
+}  // namespace
+}  // namespace tidewren::cli
