@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include <QIcon>
 #include <QSocketNotifier>
 #include <exception>
 #include <iterator>
@@ -102,6 +103,9 @@ class EndOnSignals {};
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
+  // The id of the desktop file, the metainfo and the icon (data/).
+  setDesktopFileName(QStringLiteral("io.github.tidewren.Tidewren"));
+  setWindowIcon(QIcon(QStringLiteral(":/icons/io.github.tidewren.Tidewren.svg")));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

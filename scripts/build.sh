@@ -1,8 +1,23 @@
 #!/usr/bin/env bash
-# Configures and builds out of tree. Usage: scripts/build.sh [build-dir] [cmake options...]
+# Configures and builds out of tree.
+# Usage: scripts/build.sh [build-dir] [--target NAME]... [cmake options...]
+# Without --target it builds everything, tests included; with it, only the
+# named targets and what they need.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-"$root/build"}
 shift || true
-cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+targets=()
+options=()
+while [[ $# -gt 0 ]]; do
+  if [[ $1 == --target ]]; then
+    [[ $# -ge 2 ]] || { echo "build: --target needs a name" >&2; exit 2; }
+    targets+=("$2")
+    shift 2
+  else
+    options+=("$1")
+    shift
+  fi
+done
+cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+cmake --build "$dir" -j"$(nproc)" ${targets[@]+--target "${targets[@]}"}

@@ -8,7 +8,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}  # BUILD_DIR: another build directory
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$build"
+# Only what the main job needs: the library, the emulator, the command line and,
+# with a display, the window. The tests are built by scripts/test.sh, in the same place.
+have_display() { [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; }
+targets=(--target tidewren --target tidewren-sim --target tidewren-cli)
+have_display && targets+=(--target tidewren_app)
+"$root/scripts/build.sh" "$build" "${targets[@]}"
 
 sim=$build/sim/tidewren-sim
 window=$build/app/tidewren
@@ -47,7 +52,7 @@ run_cli() {
   echo "\$ tidewren-cli $*"
   "$cli" "$@" || { status=$?; echo "(tidewren-cli ended with status $status)"; }
 }
-if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
+if ! have_display; then
   echo
   echo "No display here (\$DISPLAY and \$WAYLAND_DISPLAY are unset), so the window cannot open."
   echo "The same change through tidewren-cli instead: probe, set the model to Vyper, probe again"

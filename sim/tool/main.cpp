@@ -132,6 +132,10 @@ int main(int argc, char** argv) {
     std::fputs(HelpText().c_str(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::fputs(VersionText().c_str(), stdout);
+    return 0;
+  }
   auto memory = MakeMemory(options, error);
   if (!memory) return Fail(error);
   auto dives = MakeDives(options, error);

@@ -116,6 +116,7 @@ std::vector<OptionEntry> Entries(SimOptions& o) {
       {"oversize-length", "N", "with --oversize-dive: data bytes in that packet, all of them sent (default 40)",
        Number(f.oversizeLength, 1, 255)},
       {"help", nullptr, "show this text and exit", Flag(o.help)},
+      {"version", nullptr, "show the version and exit", Flag(o.version)},
   };
 }
 
@@ -213,5 +214,7 @@ std::string HelpText() {
       "/tmp/tidewren-UID/ports/) so that the tools find it without being told.\n";
   return text;
 }
+
+std::string VersionText() { return "tidewren-sim " TIDEWREN_VERSION "\n"; }
 
 }  // namespace tidewren::sim

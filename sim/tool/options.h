@@ -24,6 +24,7 @@ struct SimOptions {
   bool log = false;
   bool announce = true;
   bool help = false;
+  bool version = false;
   Faults faults;
 };
 
@@ -31,5 +32,8 @@ struct SimOptions {
 bool ParseOptions(int argc, const char* const* argv, SimOptions& options, std::string& error);
 
 std::string HelpText();
+
+// "tidewren-sim" and the version, on one line.
+std::string VersionText();
 
 }  // namespace tidewren::sim

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The installed tree: the desktop file, metainfo and icon where AppStream looks
+# for them (appstreamcli validate-tree), the manual pages where man finds them
+# and the completion where bash-completion loads it from.
+#
+# Usage: installed_tree_test.sh BUILD-DIR ID
+set -uo pipefail
+build=$1 id=$2
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1 || { cat "$prefix.log" >&2; fail "cmake --install failed"; }
+rm -f "$prefix.log"
+
+out=$(appstreamcli validate-tree --no-net "$prefix" 2>&1) || fail "appstreamcli validate-tree: $out"
+grep -E '^[EWI]:' <<<"$out" && fail "appstreamcli validate-tree reports the lines above"
+for file in "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
+  "share/icons/hicolor/scalable/apps/$id.svg" share/bash-completion/completions/tidewren-cli; do
+  [[ -s $prefix/$file ]] || fail "$file is not installed"
+done
+for page in tidewren tidewren-cli tidewren-sim; do
+  found=$(MANPATH=$prefix/share/man man -w "$page" 2>/dev/null)
+  [[ $found == "$prefix/share/man/man1/$page.1"* ]] || fail "man does not find $page(1) in the installed tree"
+done
+complete=$(bash -c 'source /usr/share/bash-completion/bash_completion
+  source "$1/share/bash-completion/completions/tidewren-cli" && complete -p tidewren-cli' _ "$prefix" 2>&1)
+[[ $complete == "complete -F _tidewren_cli tidewren-cli" ]] || fail "the installed completion does not load: $complete"
+
+((failures == 0)) && echo "installed_tree_test: desktop file, metainfo, icon, manual pages and completion in place"
+((failures == 0))
