@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "cli/port_hints.h"
 #include "cli/probe_answers.h"
 #include "cli/serial_ports.h"
+#include "common/port_hints.h"
 #include "tidewren/sapi.h"
 
 namespace tidewren::cli {
@@ -76,10 +76,10 @@ Failure LinkSession::Open(const std::string& port, int delay) {
   port_ = port;
   // A path that is no serial port fails here, at once: /dev/ptmx and /dev/tty
   // open like a line and would only fail after every probe has timed out.
-  PortFacts facts = DescribePort(port);
-  if (const std::optional<std::string> notSerial = NotASerialPort(port, facts.kind)) {
+  common::PortFacts facts = common::DescribePort(port);
+  if (const std::optional<std::string> notSerial = common::NotASerialPort(port, facts.kind)) {
     facts.portsHere = PortsHere();
-    return {ExitCode::kPort, *notSerial, SerialPortSuggestions(facts)};
+    return {ExitCode::kPort, *notSerial, common::SerialPortSuggestions(facts)};
   }
   opening_ = true;
   portRefused_ = false;
@@ -96,7 +96,9 @@ Failure LinkSession::OpenFailure(const std::string& port, int delay) const {
   if (portRefused_) {
     const std::string systemText = SystemText();
     Failure failure{ExitCode::kPort, LinkMessage() + ": " + port + (systemText.empty() ? "" : ": " + systemText), {}};
-    if (system != 0) failure.hints = PortHints(port, PortStage::kOpening, static_cast<int>(system), PortsHere);
+    if (system != 0) {
+      failure.hints = common::PortHints(port, common::PortStage::kOpening, static_cast<int>(system), PortsHere);
+    }
     return failure;
   }
   Failure failure{ExitCode::kInterface, LinkErrorText() + " on " + port, {}};
@@ -116,7 +118,7 @@ Failure LinkSession::OpenFailure(const std::string& port, int delay) const {
 Failure LinkSession::TransferFailure(const std::string& what) const {
   Failure failure{ExitCode::kTransfer, what + ": " + LinkErrorText(), {}};
   if (const unsigned system = sAPI_ExtendedError(); system != 0) {
-    failure.hints = PortHints(port_, PortStage::kInUse, static_cast<int>(system), PortsHere);
+    failure.hints = common::PortHints(port_, common::PortStage::kInUse, static_cast<int>(system), PortsHere);
   }
   if (sAPI_Error() == kDeviceTimedOut) {
     failure.hints.push_back("the dive computer stopped answering; check that it still sits in the cable");

@@ -1,6 +1,6 @@
 // Hints for a port that failed: the rules as a table of system error, stage
 // and port facts; the kind of real paths as stat gives them.
-#include "cli/port_hints.h"
+#include "common/port_hints.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -17,7 +17,7 @@
 
 #include "tests/sim/temp_dir.h"
 
-namespace tidewren::cli {
+namespace tidewren::common {
 namespace {
 
 constexpr const char* kPort = "/dev/ttyUSB0";
@@ -62,6 +62,7 @@ struct HintCase {
   PortFacts facts;
   std::vector<std::string> present;  // each must appear in one of the hints
   std::vector<std::string> absent;   // none may appear in any hint
+  const char* port = kPort;
   friend void PrintTo(const HintCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -69,7 +70,7 @@ class PortHintTable : public ::testing::TestWithParam<HintCase> {};
 
 TEST_P(PortHintTable, SaysWhatIsWrongAndNothingMisleading) {
   const HintCase& c = GetParam();
-  const std::vector<std::string> hints = MakePortHints(kPort, c.stage, c.systemError, c.facts);
+  const std::vector<std::string> hints = MakePortHints(c.port, c.stage, c.systemError, c.facts);
   std::string all;
   for (const std::string& hint : hints) all += hint + "\n";
   if (c.present.empty()) {
@@ -133,6 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {std::string("there is no /dev/ttyUSB0; the ports on this machine: ") + kPortsHere}, {}},
         HintCase{"MissingAndNoPortsAtAll", kOpening, ENOENT, Kind(PortKind::kMissing, ""),
                  {"no serial port at all on this machine"}, {}},
+        // An empty name: the window passes it when its list is empty.
+        HintCase{"NoNameGiven", kOpening, ENOENT, Kind(PortKind::kMissing),
+                 {std::string("no port was named; the ports on this machine: ") + kPortsHere},
+                 {"there is no "}, ""},
+        HintCase{"NoNameGivenAndNoPortsAtAll", kOpening, ENOENT, Kind(PortKind::kMissing, ""),
+                 {"no port was named, and there is no serial port on this machine; is the cable plugged in?"},
+                 {"there is no  "}, ""},
         HintCase{"NodeWithoutHardware", kOpening, ENXIO, Kind(PortKind::kSerialDevice),
                  {"no device answers behind /dev/ttyUSB0", kPortsHere}, {"there is no /dev/ttyUSB0"}},
         HintCase{"NodeWithoutDriver", kOpening, ENODEV, Kind(PortKind::kSerialDevice),
@@ -260,4 +268,4 @@ TEST_F(DescribedPort, PortListIsAskedForOnlyWhenAHintShowsIt) {
 }
 
 }  // namespace
-}  // namespace tidewren::cli
+}  // namespace tidewren::common
