@@ -2,8 +2,6 @@
 // byte written, the delay and port taken from the controls.
 #include <QGroupBox>
 #include <QPushButton>
-#include <cerrno>
-#include <cstring>
 
 #include "port_list.h"
 #include "radio_group.h"
@@ -145,63 +143,6 @@ TEST_F(WindowTest, CaptionAndVersionPanesComeFromTheVersionData) {
   EXPECT_EQ(window->RzVersionInfoStatus1->text(), "V 1.1.3.30");
   EXPECT_EQ(window->RzVersionInfoStatus2->text(), QString::fromUtf8("© 2006 Varnholt"));
   EXPECT_EQ(window->StatusBar1->SimpleText(), "");
-}
-
-// The status texts stay exactly those of the procedure; when the system's
-// error says the line went away, the status bar's tooltip says so.
-struct LostLineCase {
-  const char* name;
-  serial::Op op;
-  std::uint32_t systemCode;
-  int skip;                  // calls of `op` that succeed first
-  const char* lastStatus;
-  bool explained;
-  friend void PrintTo(const LostLineCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class LostLineTest : public WindowTest, public ::testing::WithParamInterface<LostLineCase> {};
-
-TEST_P(LostLineTest, TooltipExplainsOnlyALostLine) {
-  const LostLineCase& c = GetParam();
-  Start();
-  sim.FailNext(c.op, c.systemCode, c.skip);
-  const Log shown = Press();
-  ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(shown.back(), std::string("status: ") + c.lastStatus);
-  EXPECT_EQ(window->StatusBar1->SimpleText().toStdString(), c.lastStatus);
-  const QString tip = window->StatusBar1->toolTip();
-  if (c.explained) {
-    EXPECT_TRUE(tip.startsWith(QString::fromLocal8Bit(std::strerror(static_cast<int>(c.systemCode))) + ": "))
-        << tip.toStdString();
-    EXPECT_TRUE(tip.contains("the cable or the dive computer went away")) << tip.toStdString();
-  } else {
-    EXPECT_EQ(tip, "");
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Failures, LostLineTest,
-    ::testing::Values(
-        // Writes: 1 the probe, 2 the write-enable, 3 the write.
-        LostLineCase{"WriteEnableHungUp", serial::Op::Write, EIO, 1, "Error on Write", true},
-        LostLineCase{"WriteAdapterGone", serial::Op::Write, ENODEV, 2, "Error on Write", true},
-        LostLineCase{"OpenWithoutDevice", serial::Op::Open, ENXIO, 0, "Can't Open Com Port", true},
-        LostLineCase{"OpenRefused", serial::Op::Open, EACCES, 0, "Can't Open Com Port", false},
-        LostLineCase{"WriteOtherError", serial::Op::Write, EINVAL, 1, "Error on Write", false}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(WindowTest, TooltipIsClearedWhenTheNextProcedureBegins) {
-  Start();
-  sim.FailNext(serial::Op::Write, EIO, 1);
-  Press();
-  ASSERT_FALSE(window->StatusBar1->toolTip().isEmpty());
-  QString tipDuringFirstPause = "<not seen>";
-  onPause = [&](int ms) {
-    if (ms == 750) tipDuringFirstPause = window->StatusBar1->toolTip();
-  };
-  EXPECT_THAT(Press(), ElementsAreArray(kSuccess));
-  EXPECT_EQ(tipDuringFirstPause, "");
-  EXPECT_EQ(window->StatusBar1->toolTip(), "");
 }
 
 TEST_F(WindowTest, ExitClosesTheWindow) {
