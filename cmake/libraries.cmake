@@ -53,7 +53,82 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/TidewrenConfigVersi
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TidewrenConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/TidewrenConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Tidewren)
-configure_file(${PROJECT_SOURCE_DIR}/cmake/tidewren.pc.in
-  ${CMAKE_CURRENT_BINARY_DIR}/tidewren.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tidewren.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The pkg-config file is written when it is installed, with the absolute
+# directories of the prefix installed to: the one configured, the one given to
+# `cmake --install --prefix`, or CPack's /usr. Absolute paths let pkg-config
+# leave out the compiler's own directories (-I/usr/include,
+# -L/usr/lib/<arch>) and prepend PKG_CONFIG_SYSROOT_DIR for a staged tree,
+# which a path relative to the file itself allows neither of.
+install(CODE "set(_tidewren_pc_template \"${PROJECT_SOURCE_DIR}/cmake/tidewren.pc.in\")
+set(_tidewren_pc_work \"${CMAKE_CURRENT_BINARY_DIR}/pkgconfig\")
+set(_tidewren_libdir \"${CMAKE_INSTALL_LIBDIR}\")
+set(_tidewren_includedir \"${CMAKE_INSTALL_INCLUDEDIR}\")
+set(PROJECT_VERSION \"${PROJECT_VERSION}\")")
+install(CODE [[
+  string(REGEX REPLACE "(.)/+$" "\\1" TIDEWREN_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  foreach(kind libdir includedir)
+    if(IS_ABSOLUTE "${_tidewren_${kind}}")
+      set(_tidewren_${kind}_full "${_tidewren_${kind}}")
+      set(_tidewren_pc_${kind} "${_tidewren_${kind}}")
+    else()
+      set(_tidewren_${kind}_full "${CMAKE_INSTALL_PREFIX}/${_tidewren_${kind}}")
+      set(_tidewren_pc_${kind} "\${prefix}/${_tidewren_${kind}}")
+    endif()
+  endforeach()
+  set(TIDEWREN_PC_LIBDIR "${_tidewren_pc_libdir}")
+  set(TIDEWREN_PC_INCLUDEDIR "${_tidewren_pc_includedir}")
+  # One file per prefix, so that installs to different prefixes never share it.
+  string(MD5 _tidewren_pc_key "${CMAKE_INSTALL_PREFIX}")
+  file(READ "${_tidewren_pc_template}" _tidewren_pc_text)
+  file(CONFIGURE OUTPUT "${_tidewren_pc_work}/${_tidewren_pc_key}/tidewren.pc"
+    CONTENT "${_tidewren_pc_text}" @ONLY)
+  file(INSTALL DESTINATION "${_tidewren_libdir_full}/pkgconfig" TYPE FILE
+    FILES "${_tidewren_pc_work}/${_tidewren_pc_key}/tidewren.pc")
+]])
+
+# The directories the dynamic linker and the compiler search by themselves:
+# a program installed next to its library in one of them needs no run path.
+set(TIDEWREN_SYSTEM_LIBRARY_DIRS "")
+foreach(dir IN LISTS CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES
+    CMAKE_C_IMPLICIT_LINK_DIRECTORIES CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
+  cmake_path(SET dir NORMALIZE "${dir}")
+  string(REGEX REPLACE "(.)/+$" "\\1" dir "${dir}")
+  list(APPEND TIDEWREN_SYSTEM_LIBRARY_DIRS "${dir}")
+endforeach()
+list(REMOVE_DUPLICATES TIDEWREN_SYSTEM_LIBRARY_DIRS)
+
+# Installs one of the programs that use libtidewren into the bin directory.
+# Installed under a prefix whose library directory the dynamic linker does not
+# search by itself (/usr/local, /opt/tidewren, a home directory) the program
+# finds the library through the run path $ORIGIN/<bin to lib>, which moves
+# with the prefix. Installed where it does search (/usr, as in the Debian
+# package), the program gets no run path: none is needed there, and Debian's
+# rules want none. The choice is made when installing, because only then is
+# the prefix known for certain (`cmake --install --prefix`, CPack).
+function(tidewren_install_program target)
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(WIN32 OR APPLE)
+    return()
+  endif()
+  file(RELATIVE_PATH bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
+  install(CODE "set(_tidewren_program \"${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>\")
+set(_tidewren_libdir \"${CMAKE_INSTALL_LIBDIR}\")
+set(_tidewren_system_library_dirs \"${TIDEWREN_SYSTEM_LIBRARY_DIRS}\")")
+  install(CODE [[
+    if(NOT IS_ABSOLUTE "${_tidewren_libdir}")
+      set(_tidewren_libdir "${CMAKE_INSTALL_PREFIX}/${_tidewren_libdir}")
+    endif()
+    if(NOT IS_ABSOLUTE "${_tidewren_program}")
+      set(_tidewren_program "${CMAKE_INSTALL_PREFIX}/${_tidewren_program}")
+    endif()
+    cmake_path(SET _tidewren_libdir NORMALIZE "${_tidewren_libdir}")
+    string(REGEX REPLACE "(.)/+$" "\\1" _tidewren_libdir "${_tidewren_libdir}")
+    list(FIND _tidewren_system_library_dirs "${_tidewren_libdir}" _tidewren_found)
+    if(_tidewren_found GREATER -1)
+      message(STATUS "No run path (${_tidewren_libdir} is searched by default): $ENV{DESTDIR}${_tidewren_program}")
+      file(RPATH_REMOVE FILE "$ENV{DESTDIR}${_tidewren_program}")
+    endif()
+  ]])
+endfunction()
