@@ -6,11 +6,14 @@
 #include <QVBoxLayout>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <string>
 
 #include "form_state.h"
 #include "pause.h"
 #include "port_list.h"
 #include "port_names.h"
+#include "procedure_runner.h"
 #include "radio_group.h"
 #include "settings_store.h"
 #include "status_bar.h"
@@ -40,6 +43,7 @@ TMain::TMain(QWidget* Owner) : QWidget(Owner, Qt::Window) {
   BuildControls();
   ArrangeControls();
   ConnectHandlers();
+  procedure_ = new ProcedureRunner(this);  // after FormState: sees a close first
   setWindowTitle(Ver->Field(VersionField::ProductName));
   sAPI_SetExtendedAddressAccess(1);
   sAPI_SetStatusCallbackRoutine(&TMain::ShowLinkStatus);
@@ -158,28 +162,55 @@ void TMain::ExplainLostLine() {
 }
 
 void SAPI_CALL TMain::ShowLinkStatus(const char* const* text) {
-  if (Main != nullptr && text != nullptr && *text != nullptr) Main->ShowStatus(*text);
-}
-
-void TMain::B_ExecuteClick(QObject* /*Sender*/) {
-  StatusBar1->setToolTip(QString());  // it explained the previous run
-  ShowStatus("Beginning Procedure");
-  PauseMs(kBeginPauseMs);
-  const std::int32_t delay = ComDelay->Position();
-  const QByteArray portName = ComSelect->Text().toLocal8Bit();
-  if (sAPI_OpenCommPort(portName.constData(), delay) == 0) {
-    ShowLastError();
+  TMain* const window = Main;
+  if (window == nullptr || text == nullptr || *text == nullptr) return;
+  const char* const shown = *text;  // valid until this returns
+  if (window->procedure_ == nullptr || !window->procedure_->OnWorker()) {
+    window->ShowStatus(shown);
     return;
   }
-  ShowStatus("Setting Computer Type");
-  PauseMs(kSetTypePauseMs);
-  // The selection counts as it is now, after the pauses.
-  const std::int32_t code = CompSelect->ItemIndex() == kVyperIndex ? kVyperCode : kGekkoCode;
-  if (sAPI_Write_Byte(kModelAddress, code) != 0) {
+  // Inside the link, on the worker. Nothing is thrown into the link: a
+  // failure to show the text lets the link finish its exchange and ends the
+  // procedure at its next step.
+  try {
+    window->procedure_->OnWindowThread([window, shown] { window->ShowStatus(shown); });
+  } catch (...) {
+    window->procedure_->NoteFailure(std::current_exception());
+  }
+}
+
+void TMain::B_ExecuteClick(QObject* Sender) {
+  if (procedure_->Running()) {
+    procedure_->HoldBack([this, Sender] { B_ExecuteClick(Sender); });
+    return;
+  }
+  StatusBar1->setToolTip(QString());  // it explained the previous run
+  ShowStatus("Beginning Procedure");
+  bool written = false;
+  procedure_->Run([this, &written] { written = ChangeComputerType(); });
+  if (written) {
     ShowStatus("Finished");
   } else {
     ShowLastError();
   }
+  procedure_->CarryOutHeldBack();
+}
+
+bool TMain::ChangeComputerType() {
+  PauseMs(kBeginPauseMs);
+  std::int32_t delay = 0;
+  std::string portName;
+  procedure_->OnWindowThread([&] {
+    delay = ComDelay->Position();
+    portName = ComSelect->Text().toLocal8Bit().toStdString();
+  });
+  if (sAPI_OpenCommPort(portName.c_str(), delay) == 0) return false;
+  procedure_->OnWindowThread([this] { ShowStatus("Setting Computer Type"); });
+  PauseMs(kSetTypePauseMs);
+  // The selection counts as it is now, after the pauses.
+  int selected = -1;
+  procedure_->OnWindowThread([&] { selected = CompSelect->ItemIndex(); });
+  return sAPI_Write_Byte(kModelAddress, selected == kVyperIndex ? kVyperCode : kGekkoCode) != 0;
 }
 
 void TMain::B_ExitClick(QObject* /*Sender*/) { close(); }

@@ -8,12 +8,14 @@ namespace tidewren::app {
 
 using PauseFunction = std::function<void(int milliseconds)>;
 
-// Pauses the calling thread. The default sleeps for real; the window's
-// thread is blocked meanwhile by design (the status bar repaints itself).
+// Pauses the calling thread. The default sleeps for real. The window's
+// procedure pauses on its worker thread, so the window's thread goes on
+// painting meanwhile.
 void PauseMs(int milliseconds);
 
 // Installs another pause (an empty function restores the real sleep) and
-// returns the one it replaces.
+// returns the one it replaces. Install it while no procedure runs; the
+// procedure calls it on its worker thread.
 PauseFunction SetPauseFunction(PauseFunction pause);
 
 }  // namespace tidewren::app

@@ -1,7 +1,9 @@
 // The main window on the simulated serial service: the emulated dive
 // computer behind port "SIM1", the window's pauses spent in virtual time,
 // error boxes recorded instead of shown, and a log of every status text the
-// status bar painted, in order with the window's own pauses.
+// status bar painted, in order with the window's own pauses. The pauses come
+// on the procedure's worker thread; the fixture logs them, and runs onPause,
+// on the window's thread, so that both may touch the widgets.
 #pragma once
 
 #include <gmock/gmock.h>
@@ -12,8 +14,13 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
+#include <QThread>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Unit1.h"
@@ -52,6 +59,60 @@ class PaintLog final : public QObject {
   std::vector<std::string>& log_;
 };
 
+// Runs tasks of other threads on the window's thread and waits for them.
+// What the threads hand over passes under the relay's own mutex, the wake
+// event among it (posted with the mutex held, read after taking it): a thread
+// checker sees the hand-over, which it would not through the toolkit's own
+// queued calls and locks.
+class WindowThreadRelay final : public QObject {
+ public:
+  void Run(const std::function<void()>& task) {
+    if (QThread::currentThread() == thread()) {
+      task();
+      return;
+    }
+    std::unique_lock lock(mutex_);
+    task_ = &task;
+    done_ = false;
+    QCoreApplication::postEvent(this, new QEvent(WakeType()));
+    served_.wait(lock, [this] { return done_; });
+  }
+
+  bool event(QEvent* event) override {
+    std::unique_lock lock(mutex_);
+    if (event->type() != WakeType()) {
+      lock.unlock();
+      return QObject::event(event);
+    }
+    const std::function<void()>* task = std::exchange(task_, nullptr);
+    lock.unlock();
+    if (task == nullptr) return true;
+    struct Done {  // also when the task throws
+      WindowThreadRelay& relay;
+      ~Done() {
+        {
+          const std::lock_guard lock(relay.mutex_);
+          relay.done_ = true;
+        }
+        relay.served_.notify_all();
+      }
+    } done{*this};
+    (*task)();
+    return true;
+  }
+
+ private:
+  static QEvent::Type WakeType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable served_;
+  const std::function<void()>* task_ = nullptr;
+  bool done_ = false;
+};
+
 class WindowFixture : public ::testing::Test {
  protected:
   static constexpr const char* kPort = "SIM1";
@@ -62,8 +123,10 @@ class WindowFixture : public ::testing::Test {
     sim.AddPort(kPort, &peer);
     app::SetPortNameSource([this] { return ports; });
     app::SetPauseFunction([this](int ms) {
-      log.push_back("pause " + std::to_string(ms));
-      if (onPause) onPause(ms);
+      OnWindowThread([&] {
+        log.push_back("pause " + std::to_string(ms));
+        if (onPause) onPause(ms);
+      });
       sim.Pause(ms);
     });
     app::SetErrorBoxFunction([this](const QString& title, const QString& message) {
@@ -102,6 +165,11 @@ class WindowFixture : public ::testing::Test {
     paints->recording = false;
     return log;
   }
+
+  // Runs the task on the window's thread and waits for it: from the
+  // procedure's worker, the window's thread serves it from the event loop it
+  // runs meanwhile.
+  void OnWindowThread(const std::function<void()>& task) { relay.Run(task); }
 
   // Closes the window through its close command, as "&Exit" does.
   bool Close() { return window->close(); }
@@ -142,6 +210,7 @@ class WindowFixture : public ::testing::Test {
     return out;
   }
 
+  WindowThreadRelay relay;
   serial::SimulatedBackend sim;
   sim::Device device;
   sim::DevicePeer peer{device};
