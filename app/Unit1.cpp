@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 
+#include "common/port_hints.h"
 #include "form_state.h"
 #include "pause.h"
 #include "port_list.h"
@@ -152,12 +153,32 @@ void TMain::ShowLastError() {
 }
 
 void TMain::ExplainLostLine() {
-#if defined(Q_OS_UNIX)  // the saved code is an errno value only here
-  const std::uint32_t error = sAPI_ExtendedError();
-  if (error != EIO && error != ENXIO && error != ENODEV) return;
-  StatusBar1->setToolTip(QString::fromLocal8Bit(std::strerror(static_cast<int>(error))) +
-                         QStringLiteral(": the cable or the dive computer went away. Plug the cable in again, "
-                                        "check that the dive computer sits in it, and press \"Do It\" again."));
+#if defined(Q_OS_UNIX)  // the saved code is an errno value, and the hints exist, only here
+  namespace common = tidewren::common;
+  const int error = static_cast<int>(sAPI_ExtendedError());
+  if (error == 0) {
+    StatusBar1->setToolTip(QString());
+    return;
+  }
+  // "Can't Open Com Port" and "Critical Error - Terminating Program" come
+  // from opening the port; every other failure came once it was open.
+  constexpr std::int32_t kCantOpenComPort = 11;
+  constexpr std::int32_t kSettingsUnreadable = 2;
+  const std::int32_t code = sAPI_Error();
+  const common::PortStage stage = code == kCantOpenComPort || code == kSettingsUnreadable
+                                      ? common::PortStage::kOpening
+                                      : common::PortStage::kInUse;
+  const auto listPorts = [] {
+    QStringList names = AvailablePortNames();
+    SortWithoutCase(names);
+    return names.join(QStringLiteral(", ")).toLocal8Bit().toStdString();
+  };
+  QStringList lines{QString::fromLocal8Bit(std::strerror(error))};
+  for (const std::string& hint : common::PortHints(ComSelect->currentText().toLocal8Bit().toStdString(), stage,
+                                                   error, listPorts)) {
+    lines << QString::fromLocal8Bit(hint.c_str());
+  }
+  StatusBar1->setToolTip(lines.join(QLatin1Char('\n')));
 #endif
 }
 

@@ -20,8 +20,8 @@ class Application final : public QApplication {
 
   // QApplication::exec, with SIGINT, SIGTERM and SIGHUP (on POSIX systems)
   // ending the loop as well while it runs. A signal that comes during "Do It"
-  // takes effect once the procedure has returned, since the procedure runs
-  // on this thread. The windows are not closed by a signal, so nothing is
+  // takes effect once the procedure has ended: while it runs, the window's
+  // own loop waits for it. The windows are not closed by a signal, so nothing is
   // saved then. Once the loop has returned, however it ended, the link's port
   // is closed: the port gets back the settings it had before the link opened
   // it, and its exclusive use ends.

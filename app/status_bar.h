@@ -1,6 +1,6 @@
 // The status bar with one simple text panel. Setting the text repaints the
-// bar at once, so each text is seen even while the window's thread is busy
-// inside the device link and no event loop runs.
+// bar at once, so each text is on the screen before the procedure's next
+// stage begins.
 #pragma once
 
 #include <QStatusBar>

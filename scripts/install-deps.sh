@@ -7,10 +7,15 @@ packages=(
   build-essential cmake pkg-config
   googletest libgtest-dev libgmock-dev
   qt6-base-dev qt6-serialport-dev
-  xvfb xauth
+  xvfb xauth libxcb1-dev
+  dpkg-dev file  # cpack -G DEB with dpkg-shlibdeps, and the package test
+  libqt6svg6 desktop-file-utils appstream groff-base man-db bash-completion
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
+fi
+if [[ "${1:-}" == "--docs" ]]; then  # docs/screenshot.sh: a window manager and screen grabs
+  packages+=(openbox x11-apps x11-utils netpbm)
 fi
 
 missing=()
