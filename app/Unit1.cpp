@@ -162,10 +162,8 @@ void TMain::ExplainLostLine() {
   }
   // "Can't Open Com Port" and "Critical Error - Terminating Program" come
   // from opening the port; every other failure came once it was open.
-  constexpr std::int32_t kCantOpenComPort = 11;
-  constexpr std::int32_t kSettingsUnreadable = 2;
   const std::int32_t code = sAPI_Error();
-  const common::PortStage stage = code == kCantOpenComPort || code == kSettingsUnreadable
+  const common::PortStage stage = code == SAPI_ERROR_CANT_OPEN_PORT || code == SAPI_ERROR_CRITICAL
                                       ? common::PortStage::kOpening
                                       : common::PortStage::kInUse;
   const auto listPorts = [] {

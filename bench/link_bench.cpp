@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench_run.h"
-#include "link_state.h"
+#include "link/link_state.h"
 #include "protocol_floor.h"
 #include "sim/dive_log.h"
 #include "tests/sim/sim_process.h"

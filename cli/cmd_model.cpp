@@ -36,7 +36,7 @@ Failure RunProbe(const Invocation& in, Console& console) {
   LinkSession link(console);
   if (Failure f = link.Open(in.port, in.delay); f.failed()) return f;
   const auto code = static_cast<std::uint8_t>(sAPI_Read_Byte(kModelAddress));
-  if (sAPI_Error() != 0) return link.TransferFailure("reading the model code at 0x24");
+  if (sAPI_Error() != SAPI_ERROR_NONE) return link.TransferFailure("reading the model code at 0x24");
   return WriteResult("", ModelResult(in, code));
 }
 
@@ -53,7 +53,7 @@ Failure RunSetModel(const Invocation& in, Console& console) {
   console.Status("Finished");
 
   const auto code = static_cast<std::uint8_t>(sAPI_Read_Byte(kModelAddress));
-  if (sAPI_Error() != 0) return link.TransferFailure("reading the model code at 0x24 back");
+  if (sAPI_Error() != SAPI_ERROR_NONE) return link.TransferFailure("reading the model code at 0x24 back");
   if (code != in.model) {
     return {ExitCode::kTransfer,
             "the model code at 0x24 reads " + HexByte(code) + " after the write, not " + HexByte(in.model),

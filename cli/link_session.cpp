@@ -14,9 +14,6 @@ namespace {
 // The link's callbacks are plain functions: they reach the one session through this.
 LinkSession* g_session = nullptr;
 
-constexpr int kInterfaceNotDetected = 16;
-constexpr int kDeviceTimedOut = 17;
-
 using Clock = std::chrono::steady_clock;
 
 std::string PortsHere() { return DescribePorts(ListSerialPorts()); }
@@ -102,7 +99,7 @@ Failure LinkSession::OpenFailure(const std::string& port, int delay) const {
     return failure;
   }
   Failure failure{ExitCode::kInterface, LinkErrorText() + " on " + port, {}};
-  if (sAPI_Error() == kInterfaceNotDetected && system == 0) {
+  if (sAPI_Error() == SAPI_ERROR_INTERFACE_NOT_DETECTED && system == 0) {
     std::vector<ProbeAnswer> answers;
     for (std::size_t i = 0; i < probeStarts_.size(); ++i) {
       const Clock::time_point end = i + 1 < probeStarts_.size() ? probeStarts_[i + 1] : probesEnded_;
@@ -120,7 +117,7 @@ Failure LinkSession::TransferFailure(const std::string& what) const {
   if (const unsigned system = sAPI_ExtendedError(); system != 0) {
     failure.hints = common::PortHints(port_, common::PortStage::kInUse, static_cast<int>(system), PortsHere);
   }
-  if (sAPI_Error() == kDeviceTimedOut) {
+  if (sAPI_Error() == SAPI_ERROR_DEVICE_TIMED_OUT) {
     failure.hints.push_back("the dive computer stopped answering; check that it still sits in the cable");
   }
   return failure;

@@ -2,6 +2,18 @@
 
 #include <algorithm>
 
+// This reading of the record is kept apart from the library's own
+// (divedata/record_image.*) on purpose, as an independent check of the
+// record's layout:
+// - the CLI uses the library only through its C interface; the library's
+//   address-to-offset table is compiled into it with hidden symbols, and
+//   sharing it would tie this program to the library's internals;
+// - the two are written differently: the library places memory by byte offset
+//   and swaps the words byte by byte, this file goes through the named fields
+//   of ComputerData and takes the words by value. A slip in either shows as a
+//   dump that differs from the dive computer's memory, which the transfer
+//   tests of tidewren-cli compare address by address against the emulator.
+
 namespace tidewren::cli {
 
 namespace {

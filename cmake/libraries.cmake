@@ -1,10 +1,7 @@
 # libtidewren: the shared library with the C interface (only sAPI_ symbols
 # exported), and tidewren_internal: the same objects as a static library for
 # the tests and the tools that use the link's internals.
-set(TIDEWREN_OBJECT_LIBS tidewren_link_obj)
-if(TARGET tidewren_divedata_obj)
-  list(APPEND TIDEWREN_OBJECT_LIBS tidewren_divedata_obj)
-endif()
+set(TIDEWREN_OBJECT_LIBS tidewren_link_obj tidewren_divedata_obj)
 
 set(TIDEWREN_OBJECTS "")
 foreach(objlib ${TIDEWREN_OBJECT_LIBS})
@@ -30,7 +27,6 @@ endif()
 add_library(tidewren_internal STATIC ${TIDEWREN_OBJECTS})
 target_include_directories(tidewren_internal PUBLIC
   ${PROJECT_SOURCE_DIR}/link/include
-  ${PROJECT_SOURCE_DIR}/link
   ${PROJECT_SOURCE_DIR})
 
 install(TARGETS tidewren EXPORT TidewrenTargets

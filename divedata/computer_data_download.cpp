@@ -5,7 +5,7 @@
 
 #include "divedata/computer_data.h"
 #include "divedata/record_image.h"
-#include "link_state.h"
+#include "link/link_state.h"
 
 namespace tidewren::divedata {
 
@@ -22,7 +22,7 @@ enum class StepWhen { Always, OnSuccess };
 bool ReadInto(ComputerData* record, const Block& block, StepWhen step) {
   std::array<std::uint8_t, 32> bytes{};
   const std::uint8_t* reply = link::ReadBlock(block.address, block.count);
-  const bool ok = reply != nullptr && sAPI_Error() == 0;
+  const bool ok = reply != nullptr && sAPI_Error() == SAPI_ERROR_NONE;
   if (ok) std::memcpy(bytes.data(), reply, static_cast<std::size_t>(block.count));
   if (ok || step == StepWhen::Always) link::AdvanceProgress(block.count);
   if (ok) StoreBlock(record, block, bytes.data());

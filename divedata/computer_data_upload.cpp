@@ -3,7 +3,7 @@
 // caller's record is never changed.
 #include "divedata/computer_data.h"
 #include "divedata/record_image.h"
-#include "link_state.h"
+#include "link/link_state.h"
 
 namespace tidewren::divedata {
 
@@ -15,7 +15,7 @@ constexpr std::int32_t kUploadExPlan = 40121;  // 121 units
 // (read before the progress routine runs) decides success.
 bool WriteFrom(const MemoryImage& image, const Block& block) {
   const std::int32_t written = sAPI_Write_Memory(block.address, image.data() + block.address, block.count);
-  const bool ok = written != 0 && sAPI_Error() == 0;
+  const bool ok = written != 0 && sAPI_Error() == SAPI_ERROR_NONE;
   link::AdvanceProgress(block.count);
   return ok;
 }

@@ -2,12 +2,11 @@
 #include <array>
 #include <cstdint>
 
-#include "link_state.h"
+#include "link/link_state.h"
 
 namespace {
 constexpr std::array<std::uint8_t, 4> kSampleRates = {10, 20, 30, 60};
 constexpr std::uint8_t kUnknownRateIndex = 3;
-constexpr std::int32_t kInvalidSampleRate = 15;
 constexpr std::uint8_t kUnknownSetting = 255;
 constexpr std::array<std::uint8_t, 6> kModelsWithPersonalSettings = {3, 4, 10, 11, 12, 13};
 
@@ -36,7 +35,7 @@ SAPI_EXPORT uint8_t SAPI_CALL sAPI_EnumerateSampleRate(int32_t rate) {
   for (std::size_t i = 0; i < kSampleRates.size(); ++i) {
     if (rate == kSampleRates[i]) return static_cast<uint8_t>(i);
   }
-  tidewren::link::SetError(kInvalidSampleRate);
+  tidewren::link::SetError(SAPI_ERROR_INVALID_SAMPLE_RATE);
   return kUnknownRateIndex;
 }
 

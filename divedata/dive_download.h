@@ -3,12 +3,13 @@
 
 #include <cstdint>
 
+#include "link/commands.h"
 #include "tidewren/sapi.h"
 
 namespace tidewren::divedata {
 
-inline constexpr std::uint8_t kFirstDiveCommand = 0x08;
-inline constexpr std::uint8_t kNextDiveCommand = 0x09;
+using link::kFirstDiveCommand;
+using link::kNextDiveCommand;
 
 // Sends one dive request and stacks the data bytes of the packets that
 // answer it, up to the first packet of fewer than 32 bytes. Returns 1 when a

@@ -2,14 +2,11 @@
 
 #include "divedata/dive_heap.h"
 #include "divedata/dive_stack.h"
-#include "link_state.h"
+#include "link/link_state.h"
 
 namespace tidewren::divedata {
 
 namespace {
-constexpr std::int32_t kCantGetMemory = 3;
-constexpr std::int32_t kStackUnderflow = 18;
-
 // A dive that would need more bytes than it brought: nothing of it is kept.
 std::int32_t RefuseDive(DiveRecord* record, std::int32_t code) {
   ReleaseDiveMemory(record->Profile);
@@ -38,7 +35,7 @@ std::int32_t PopProfile(std::uint8_t* profile, std::int32_t available) {
 
 std::int32_t ReadDive(DiveRecord* record) {
   std::int32_t remaining = StackedByteCount();
-  if (remaining < kShortestDive) return RefuseDive(record, kStackUnderflow);
+  if (remaining < kShortestDive) return RefuseDive(record, SAPI_ERROR_STACK_UNDERFLOW);
 
   PopInto(record->Header, kHeaderBytes);
   remaining -= kHeaderBytes;
@@ -46,12 +43,12 @@ std::int32_t ReadDive(DiveRecord* record) {
   // Room for every byte still on the stack, although only the profile is kept.
   auto* profile = static_cast<std::uint8_t*>(AllocateDiveMemory(static_cast<std::size_t>(remaining)));
   record->Profile = profile;
-  if (profile == nullptr) return RefuseDive(record, kCantGetMemory);
+  if (profile == nullptr) return RefuseDive(record, SAPI_ERROR_CANT_GET_MEMORY);
 
   const std::int32_t length = PopProfile(profile, remaining);
-  if (length < 0) return RefuseDive(record, kStackUnderflow);
+  if (length < 0) return RefuseDive(record, SAPI_ERROR_STACK_UNDERFLOW);
   remaining -= length + 1;
-  if (remaining < kTrailerBytes) return RefuseDive(record, kStackUnderflow);
+  if (remaining < kTrailerBytes) return RefuseDive(record, SAPI_ERROR_STACK_UNDERFLOW);
 
   PopInto(record->Trailer, kTrailerBytes);
   record->ProfileLength = length;

@@ -1,16 +1,11 @@
 #include "divedata/dive_stack.h"
 
-#include "link_state.h"
+#include "link/link_state.h"
 
 namespace tidewren::divedata {
 
 using link::kDiveStackTop;
 using link::State;
-
-namespace {
-constexpr std::int32_t kStackUnderflow = 18;
-constexpr std::int32_t kStackOverflow = 19;
-}  // namespace
 
 void ResetDiveStack() { State().DiveStackPosition = kDiveStackTop; }
 
@@ -20,7 +15,7 @@ void PushDiveByte(std::uint8_t value) {
   --s.DiveStackPosition;
   if (s.DiveStackPosition < 0) {
     s.DiveStackPosition = kDiveStackTop;
-    link::SetError(kStackOverflow);
+    link::SetError(SAPI_ERROR_STACK_OVERFLOW);
   }
 }
 
@@ -29,7 +24,7 @@ std::uint8_t PopDiveByte() {
   ++s.DiveStackPosition;
   if (s.DiveStackPosition > kDiveStackTop) {
     s.DiveStackPosition = 0;
-    link::SetError(kStackUnderflow);
+    link::SetError(SAPI_ERROR_STACK_UNDERFLOW);
   }
   return s.DiveStack[s.DiveStackPosition];
 }

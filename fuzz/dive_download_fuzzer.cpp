@@ -5,7 +5,7 @@
 
 #include "divedata/dive_list.h"
 #include "fuzz_line.h"
-#include "link_state.h"
+#include "link/link_state.h"
 
 using namespace tidewren;
 
@@ -42,11 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (result != 0 && result != 1) fuzz::Violated("a result other than 0 or 1");
   if (s.ExtendedAddressAccess != 0) fuzz::Violated("extended address access left on");
   if (result == 1) {
-    if (sAPI_Error() != 0) fuzz::Violated("success with an error code");
+    if (sAPI_Error() != SAPI_ERROR_NONE) fuzz::Violated("success with an error code");
     if (s.EndOfDives != 1) fuzz::Violated("success before the end of the dives");
     if (record.DiveCount != static_cast<std::uint16_t>(count)) fuzz::Violated("a wrong dive count");
   } else {
-    if (sAPI_Error() == 0) fuzz::Violated("a failure without an error code");
+    if (sAPI_Error() == SAPI_ERROR_NONE) fuzz::Violated("a failure without an error code");
     if (record.DiveCount != 0) fuzz::Violated("a failed download changed the dive count");
   }
   volatile std::uint32_t sink = TouchEveryByte(record);

@@ -10,7 +10,7 @@
 #include "divedata/dive_reader.h"
 #include "divedata/dive_stack.h"
 #include "fuzz_line.h"
-#include "link_state.h"
+#include "link/link_state.h"
 
 using namespace tidewren;
 
@@ -47,9 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t result = divedata::ReadDive(&record);
   const Reference ref = Decode(data, size);
   if (!ref.readable) {
-    if (result != 0 || sAPI_Error() != 18 || record.Profile != nullptr) fuzz::Violated("an unreadable dive was read");
+    if (result != 0 || sAPI_Error() != SAPI_ERROR_STACK_UNDERFLOW || record.Profile != nullptr) fuzz::Violated("an unreadable dive was read");
   } else {
-    if (result != 1 || sAPI_Error() != 0) fuzz::Violated("a readable dive failed");
+    if (result != 1 || sAPI_Error() != SAPI_ERROR_NONE) fuzz::Violated("a readable dive failed");
     if (std::memcmp(record.Header, ref.header.data(), 14) != 0) fuzz::Violated("wrong header");
     if (std::memcmp(record.Trailer, ref.trailer.data(), 4) != 0) fuzz::Violated("wrong trailer");
     if (record.ProfileLength != static_cast<std::int32_t>(ref.profile.size()) ||

@@ -14,6 +14,4 @@ target_include_directories(fuzz_dump_reader PRIVATE ${PROJECT_SOURCE_DIR} ${PROJ
 set(dump_reader_flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 target_compile_options(fuzz_dump_reader PRIVATE ${dump_reader_flags})
 target_link_options(fuzz_dump_reader PRIVATE ${dump_reader_flags})
-if(TARGET tidewren_fuzzers)
-  add_dependencies(tidewren_fuzzers fuzz_dump_reader)
-endif()
+add_dependencies(tidewren_fuzzers fuzz_dump_reader)

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "link_state.h"
+#include "link/link_state.h"
 
 namespace tidewren::fuzz {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "serial/line_peer.h"
-#include "serial/simulated_backend.h"
+#include "link/serial/line_peer.h"
+#include "link/serial/simulated_backend.h"
 
 namespace tidewren::fuzz {
 

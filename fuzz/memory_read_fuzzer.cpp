@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "fuzz_line.h"
-#include "link_state.h"
+#include "link/link_state.h"
 
 using namespace tidewren;
 
@@ -20,7 +20,7 @@ void CheckRead(std::uint16_t address, std::int32_t count) {
   const std::int32_t read = sAPI_Read_Memory(address, into.get(), count);
   const std::uint8_t* reply = link::State().ReplyBuffer;
   if (read == count) {
-    if (sAPI_Error() != 0) fuzz::Violated("a read reported as good with an error code");
+    if (sAPI_Error() != SAPI_ERROR_NONE) fuzz::Violated("a read reported as good with an error code");
     const std::uint8_t echo[] = {0x05, static_cast<std::uint8_t>(address >> 8),
                                  static_cast<std::uint8_t>(address & 0xFF), static_cast<std::uint8_t>(count)};
     if (!std::equal(echo, echo + 4, reply)) fuzz::Violated("a read accepted a reply that did not echo it");
@@ -28,7 +28,7 @@ void CheckRead(std::uint16_t address, std::int32_t count) {
     if (!std::equal(into.get(), into.get() + count, reply + 4)) fuzz::Violated("the caller got other bytes than the reply's");
   } else {
     if (read != 0) fuzz::Violated("a read returned neither its count nor 0");
-    if (sAPI_Error() == 0) fuzz::Violated("a failed read without an error code");
+    if (sAPI_Error() == SAPI_ERROR_NONE) fuzz::Violated("a failed read without an error code");
     if (std::any_of(into.get(), into.get() + count, [](std::uint8_t b) { return b != 0; })) {
       fuzz::Violated("a failed read left bytes other than zeros");
     }

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "fuzz_line.h"
-#include "link_state.h"
+#include "link/link_state.h"
 
 using namespace tidewren;
 
@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.EndOfDives = 0;
     const std::int32_t length = link::ReceiveStreamPacket(packet.get());
     if (length < -1 || length > link::kStreamPacketMaxData) fuzz::Violated("length outside -1..37");
-    if (length == -1 && sAPI_Error() == 0) fuzz::Violated("a failure without an error code");
-    if (length == 0 && s.EndOfDives == 0 && sAPI_Error() == 0) fuzz::Violated("0 without the end packet or an error");
+    if (length == -1 && sAPI_Error() == SAPI_ERROR_NONE) fuzz::Violated("a failure without an error code");
+    if (length == 0 && s.EndOfDives == 0 && sAPI_Error() == SAPI_ERROR_NONE) fuzz::Violated("0 without the end packet or an error");
     if (length > 0 && link::PacketChecksum(packet.get(), length + 2) != packet[length + 2]) {
       fuzz::Violated("a packet accepted with a wrong checksum");
     }

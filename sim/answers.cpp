@@ -1,6 +1,7 @@
 #include "sim/answers.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "sim/checksum.h"
 
@@ -11,12 +12,20 @@ namespace {
 std::uint8_t High(std::uint16_t a) { return static_cast<std::uint8_t>(a >> 8); }
 std::uint8_t Low(std::uint16_t a) { return static_cast<std::uint8_t>(a & 0xFF); }
 
+// "0x0024 ×1", as the host's packet trace writes an address and a count.
+std::string AddressAndCount(std::uint16_t address, std::uint8_t count) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%04X \u00D7%u", static_cast<unsigned>(address), static_cast<unsigned>(count));
+  return text;
+}
+
 void AppendChecksum(std::vector<std::uint8_t>& bytes) { bytes.push_back(XorOf(bytes)); }
 
 }  // namespace
 
 Packet ReadReply(const Memory& memory, std::uint16_t address, std::uint8_t count) {
-  Packet p{{0x05, High(address), Low(address), count}, "read reply", true};
+  Packet p{{0x05, High(address), Low(address), count}, "reply (read " + AddressAndCount(address, count) + ")",
+           true};
   const auto data = memory.Read(address, count);
   p.bytes.insert(p.bytes.end(), data.begin(), data.end());
   AppendChecksum(p.bytes);
@@ -24,26 +33,27 @@ Packet ReadReply(const Memory& memory, std::uint16_t address, std::uint8_t count
 }
 
 Packet EnableReply() {
-  Packet p{{0x07, 0xA5}, "write-enable reply", false};
+  Packet p{{0x07, 0xA5}, "reply (write-enable)", false};
   AppendChecksum(p.bytes);
   return p;
 }
 
 Packet WriteReply(std::uint16_t address, std::uint8_t count) {
-  Packet p{{0x06, High(address), Low(address), count}, "write reply", true};
+  Packet p{{0x06, High(address), Low(address), count}, "reply (write " + AddressAndCount(address, count) + ")",
+           true};
   AppendChecksum(p.bytes);
   return p;
 }
 
 Packet StreamPacket(std::uint8_t request, std::span<const std::uint8_t> data) {
   Packet p{{request, static_cast<std::uint8_t>(data.size())},
-           "dive packet of " + std::to_string(data.size()) + " bytes", false};
+           "stream packet (" + std::to_string(data.size()) + ")", false};
   p.bytes.insert(p.bytes.end(), data.begin(), data.end());
   AppendChecksum(p.bytes);
   return p;
 }
 
-Packet EndPacket(std::uint8_t request) { return {{request, 0x00, request}, "no more dives", false}; }
+Packet EndPacket(std::uint8_t request) { return {{request, 0x00, request}, "end of dives", false}; }
 
 std::vector<Packet> DivePackets(std::uint8_t request, std::span<const std::uint8_t> wire) {
   std::vector<Packet> packets;

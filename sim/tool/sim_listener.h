@@ -9,9 +9,13 @@
 
 namespace tidewren::sim {
 
-// "12.345 in  05 00 24 01 20  read 1 byte at 0x0024 (probe)"
+// "12.345 in  05 00 24 01 20  probe (read 0x0024 ×1)": the words of the
+// host's packet trace (TIDEWREN_TRACE), so both can be read side by side.
 std::string TrafficLine(std::int64_t atNs, const char* direction, std::span<const std::uint8_t> bytes,
                         const std::string& meaning);
+
+// What a command is, in the words of the host's packet trace.
+std::string CommandWords(const Command& command);
 
 class SimListener final : public DeviceListener {
  public:

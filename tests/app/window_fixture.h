@@ -25,10 +25,10 @@
 
 #include "Unit1.h"
 #include "error_box.h"
-#include "link_state.h"
+#include "link/link_state.h"
 #include "pause.h"
 #include "port_names.h"
-#include "serial/simulated_backend.h"
+#include "link/serial/simulated_backend.h"
 #include "sim/device.h"
 #include "sim/device_peer.h"
 #include "status_bar.h"

@@ -77,9 +77,9 @@ TEST_F(ClosedStandardDescriptor, NothingButCommandsReachesTheDeviceAndALostResul
     const std::vector<std::string> commands = ReceivedCommands(ReadFileText(log));
     ASSERT_FALSE(commands.empty());
     for (const std::string& command : commands) {
-      EXPECT_TRUE(command == "read 1 byte at 0x0024 (probe)" || command == "read 1 byte at 0x0030") << command;
+      EXPECT_TRUE(command == "probe (read 0x0024 \u00D71)" || command == "read 0x0030 \u00D71") << command;
     }
-    EXPECT_EQ(commands.back(), "read 1 byte at 0x0030");
+    EXPECT_EQ(commands.back(), "read 0x0030 \u00D71");
   }
 }
 

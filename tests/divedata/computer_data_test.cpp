@@ -96,7 +96,7 @@ TEST(ComputerData, DownloadPutsEachAddressInItsPlaceWithWordsLeastSignificantFir
     FillUntouched(b.data);
 
     ASSERT_EQ(d.run(&b.data), 1);
-    EXPECT_EQ(sAPI_Error(), 0);
+    EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
     EXPECT_EQ(Commands(b), d.reads);
     EXPECT_EQ(RecordByte(b.data, Offset(30)), 0x34);
     EXPECT_EQ(RecordByte(b.data, Offset(31)), 0x12);
@@ -143,7 +143,7 @@ TEST(ComputerData, AnUploadWritesBackExactlyWhatTheDownloadRead) {
     b.sim.ClearTrace();
 
     ASSERT_EQ(u.upload(&b.data), 1);
-    EXPECT_EQ(sAPI_Error(), 0);
+    EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
     EXPECT_EQ(Commands(b), u.writes);
     for (int a = 0; a < 0x200; ++a) {
       const bool uploaded = u.transfers(a);
@@ -183,7 +183,7 @@ TEST(ComputerData, TheExtendedFormsReachAddressZeroAndPutTheFlagBack) {
         EXPECT_EQ(State().ExtendedAddressAccess, flag);
         const auto commands = Commands(b);
         if (blockAFails) {
-          EXPECT_EQ(sAPI_Error(), 7);
+          EXPECT_EQ(sAPI_Error(), SAPI_ERROR_CHECKSUM);
           EXPECT_EQ(commands.size(), form.sentBeforeFailure);
         } else {
           EXPECT_NE(std::find(commands.begin(), commands.end(), form.addressZero), commands.end());
@@ -274,7 +274,7 @@ TEST(ComputerData, AFailedDownloadKeepsTheDivesAndTheBlocksBeforeTheFailureAsRea
     b.device().faults().badChecksumAnswer = b.NextAnswer(c.failingAnswer);
 
     EXPECT_EQ(sAPI_DownloadComputerData(&b.data), 0);
-    EXPECT_EQ(sAPI_Error(), 7);
+    EXPECT_EQ(sAPI_Error(), SAPI_ERROR_CHECKSUM);
     EXPECT_EQ(b.notices.progress, c.progress);
     EXPECT_EQ(b.data.DiveList, dives);
     EXPECT_EQ(b.data.DiveCount, 2);
@@ -297,7 +297,7 @@ TEST(ComputerData, AFailedUploadLeavesTheRecordAsItWas) {
   b.device().faults().badChecksumAnswer = b.NextAnswer(2);  // block C's write enable
 
   EXPECT_EQ(sAPI_UploadComputerData(&b.data), 0);
-  EXPECT_EQ(sAPI_Error(), 7);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_CHECKSUM);
   EXPECT_EQ(std::memcmp(&before, &b.data, sizeof before), 0);
   EXPECT_EQ(b.notices.progress, (std::vector<int>{0, 18, 60}));
   // Block B went out, most significant byte first; block C did not.

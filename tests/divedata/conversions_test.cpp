@@ -14,9 +14,9 @@ TEST_F(ConversionsTest, SampleRateOfAnIndex) {
   };
   for (auto [index, rate] : cases) {
     SCOPED_TRACE(index);
-    sAPI_ThrowError(9);
+    sAPI_ThrowError(SAPI_ERROR_CANT_SET_MODEL);
     EXPECT_EQ(sAPI_GetSampleRate(index), rate);
-    EXPECT_EQ(sAPI_Error(), 9) << "the error state is neither set nor cleared";
+    EXPECT_EQ(sAPI_Error(), SAPI_ERROR_CANT_SET_MODEL) << "the error state is neither set nor cleared";
   }
 }
 
@@ -31,9 +31,9 @@ TEST_F(ConversionsTest, IndexOfASampleRate) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rate);
-    sAPI_ThrowError(9);
+    sAPI_ThrowError(SAPI_ERROR_CANT_SET_MODEL);
     EXPECT_EQ(sAPI_EnumerateSampleRate(c.rate), c.index);
-    EXPECT_EQ(sAPI_Error(), c.known ? 9 : 15) << "a known rate leaves the error state alone";
+    EXPECT_EQ(sAPI_Error(), c.known ? SAPI_ERROR_CANT_SET_MODEL : SAPI_ERROR_INVALID_SAMPLE_RATE) << "a known rate leaves the error state alone";
   }
   const char* text = nullptr;
   sAPI_GetErrorMessage(&text);
@@ -57,7 +57,7 @@ TEST_F(ConversionsTest, PersonalSettings) {
     SCOPED_TRACE(::testing::Message() << c.selector << "," << c.packed << "," << c.model);
     sAPI_ClearError();
     EXPECT_EQ(sAPI_ConvertPersonalSettings(c.selector, c.packed, c.model), c.result);
-    EXPECT_EQ(sAPI_Error(), 0);
+    EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
   }
 }
 

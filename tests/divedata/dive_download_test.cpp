@@ -52,7 +52,7 @@ TEST(DiveDownload, AComputerWithoutDivesAddsNothing) {
   EXPECT_EQ(b.data.DiveList, nullptr);
   EXPECT_EQ(b.data.DiveCount, 0);
   EXPECT_EQ(State().EndOfDives, 1);
-  EXPECT_EQ(sAPI_Error(), 0);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
 }
 
 TEST(DiveDownload, OneDiveTakesBothRequestsEachAfterItsPause) {
@@ -65,7 +65,7 @@ TEST(DiveDownload, OneDiveTakesBothRequestsEachAfterItsPause) {
   EXPECT_EQ(b.notices.statuses, (std::vector<std::string>{"Download Complete"}));
   EXPECT_EQ(b.data.DiveCount, 1);
   EXPECT_EQ(DecodedList(b.data), sim::ExpectedDecoding(log));
-  EXPECT_EQ(sAPI_Error(), 0);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
   // Each request goes out 600 ms after the exchange before it ended.
   const auto& trace = b.sim.Trace();
   for (std::size_t i = 0; i < trace.size(); ++i) {
@@ -135,7 +135,7 @@ TEST(DiveDownload, AFailureInTheThirdDiveKeepsTheTwoBeforeAndTheOldCount) {
   b.data.DiveCount = 1;
 
   EXPECT_EQ(sAPI_DownloadDives(&b.data), 0);
-  EXPECT_EQ(sAPI_Error(), 17);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_DEVICE_TIMED_OUT);
   EXPECT_EQ(b.notices.statuses, (std::vector<std::string>{"Device Timed Out"}));
   EXPECT_EQ(b.data.DiveCount, 1);
   const auto records = Records(b.data);
@@ -164,7 +164,7 @@ TEST(DiveDownload, AStopRequestEndsTheDownloadAtOnceKeepingTheDivesBefore) {
 
   EXPECT_EQ(sAPI_DownloadDives(&b.data), 0);
   g_stopAfterThirdRequest = nullptr;
-  EXPECT_EQ(sAPI_Error(), 14);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_READ);
   EXPECT_EQ(sAPI_ExtendedError(), static_cast<std::uint32_t>(EINTR));
   const auto expected = sim::ExpectedDecoding(log);
   const auto records = Records(b.data);
@@ -185,7 +185,7 @@ TEST(DiveDownload, AStopRequestEndsTheDownloadAtOnceKeepingTheDivesBefore) {
   sAPI_SetStopRequest(0);
   b.sim.AdvanceTo(b.sim.NowNs() + serial::Ms(3000));
   EXPECT_EQ(sAPI_Read_Byte(0x24), 0x0D);
-  EXPECT_EQ(sAPI_Error(), 0);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
 }
 
 TEST(DiveDownload, AFailedFirstRequestLeavesTheListAlone) {
@@ -195,9 +195,9 @@ TEST(DiveDownload, AFailedFirstRequestLeavesTheListAlone) {
     std::int32_t code;
     const char* status;
   } cases[] = {
-      {"bad checksum", [](sim::Faults& f, int next) { f.badChecksumAnswer = next; }, 7, "Checksum Error"},
-      {"silent", [](sim::Faults& f, int) { f.silent = true; }, 17, "Device Timed Out"},
-      {"oversized packet", [](sim::Faults& f, int) { f.oversizeDive = 1; }, 4, "Buffer Overrun"},
+      {"bad checksum", [](sim::Faults& f, int next) { f.badChecksumAnswer = next; }, SAPI_ERROR_CHECKSUM, "Checksum Error"},
+      {"silent", [](sim::Faults& f, int) { f.silent = true; }, SAPI_ERROR_DEVICE_TIMED_OUT, "Device Timed Out"},
+      {"oversized packet", [](sim::Faults& f, int) { f.oversizeDive = 1; }, SAPI_ERROR_BUFFER_OVERRUN, "Buffer Overrun"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -248,7 +248,7 @@ TEST(DiveDownload, NoMemoryStopsTheDownloadAndKeepsWhatWasAppended) {
     heap.FailAllocation(c.failingAllocation);
 
     EXPECT_EQ(sAPI_DownloadDives(&b.data), 0);
-    EXPECT_EQ(sAPI_Error(), 3);
+    EXPECT_EQ(sAPI_Error(), SAPI_ERROR_CANT_GET_MEMORY);
     EXPECT_EQ(b.notices.statuses, c.statuses);
     EXPECT_EQ(Records(b.data).size(), c.kept);
     EXPECT_EQ(b.data.DiveCount, 0);

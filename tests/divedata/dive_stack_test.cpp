@@ -21,14 +21,14 @@ class DiveStackTest : public DiveDataTest {};
 TEST_F(DiveStackTest, TheByteAfterAFullStackLandsInCellZeroAndReportsOverflow) {
   divedata::ResetDiveStack();
   for (int i = 0; i < kDiveStackTop; ++i) PushDiveByte(static_cast<std::uint8_t>(i));
-  EXPECT_EQ(sAPI_Error(), 0) << "6553 pushes fit";
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE) << "6553 pushes fit";
   EXPECT_EQ(State().DiveStackPosition, 0);
   EXPECT_EQ(State().DiveStack[kDiveStackTop], 0);
   EXPECT_EQ(State().DiveStack[1], static_cast<std::uint8_t>(kDiveStackTop - 1));
 
   PushDiveByte(0xAB);
   EXPECT_EQ(State().DiveStack[0], 0xAB);
-  EXPECT_EQ(sAPI_Error(), 19);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_STACK_OVERFLOW);
   EXPECT_EQ(State().DiveStackPosition, kDiveStackTop);
 
   PushDiveByte(0xCD);
@@ -40,7 +40,7 @@ TEST_F(DiveStackTest, APopPastTheTopReadsFromCellZeroAndReportsUnderflow) {
   State().DiveStack[1] = 0x22;
   divedata::ResetDiveStack();
   EXPECT_EQ(PopDiveByte(), 0x11);
-  EXPECT_EQ(sAPI_Error(), 18);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_STACK_UNDERFLOW);
   EXPECT_EQ(State().DiveStackPosition, 0);
   EXPECT_EQ(PopDiveByte(), 0x22);
 }
@@ -52,7 +52,7 @@ TEST_F(DiveStackTest, BytesComeOffInTheReverseOfTheirArrival) {
   EXPECT_EQ(PopDiveByte(), 3);
   EXPECT_EQ(PopDiveByte(), 2);
   EXPECT_EQ(PopDiveByte(), 1);
-  EXPECT_EQ(sAPI_Error(), 0);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
 }
 
 // What a record should hold for a dive that arrived as r[0..N-1], from the
@@ -111,7 +111,7 @@ TEST_F(ReadDiveTest, SplitsHeaderProfileAndTrailerWhereverElse0x80Stands) {
     EXPECT_EQ(Bytes(record.Trailer, record.Trailer + 4), e.trailer);
     ASSERT_EQ(heap.sizes().size(), allocationsBefore + 1);
     EXPECT_EQ(heap.sizes().back(), r.size() - 14) << "the profile buffer holds all bytes below the header";
-    EXPECT_EQ(sAPI_Error(), 0);
+    EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
   }
 }
 
@@ -137,7 +137,7 @@ TEST_F(ReadDiveTest, ADiveThatCannotBeReadFromItsOwnBytesFailsWithUnderflow) {
     sAPI_ClearError();
     record = DiveRecord{};
     EXPECT_EQ(ReadDive(&record), 0);
-    EXPECT_EQ(sAPI_Error(), 18);
+    EXPECT_EQ(sAPI_Error(), SAPI_ERROR_STACK_UNDERFLOW);
     EXPECT_EQ(record.Profile, nullptr);
     EXPECT_EQ(record.ProfileLength, 0);
     EXPECT_LE(State().DiveStackPosition, kDiveStackTop);
@@ -150,7 +150,7 @@ TEST_F(ReadDiveTest, NoMemoryForTheProfileLeavesItNull) {
          0xA9, 0xAA, 0xAB, 0xAC, 0xAD});
   heap.FailAllocation(1);
   EXPECT_EQ(ReadDive(&record), 0);
-  EXPECT_EQ(sAPI_Error(), 3);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_CANT_GET_MEMORY);
   EXPECT_EQ(record.Profile, nullptr);
   EXPECT_EQ(record.ProfileLength, 0);
 }

@@ -29,7 +29,7 @@ TEST(DiveStream, AFullLastPacketFollowedByTheEndPacketEndsTheDownload) {
   ASSERT_EQ(records.size(), 1u) << "the stacked bytes of the unfinished dive are not read";
   EXPECT_EQ(b.data.DiveCount, 1);
   EXPECT_EQ(ProfileOf(*records[0]), (Bytes{0x11, 0x22, 0x33}));
-  EXPECT_EQ(sAPI_Error(), 0);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
 }
 
 TEST(DiveStream, ADiveThatCannotBeReadEndsTheDownloadWithUnderflow) {
@@ -57,7 +57,7 @@ TEST(DiveStream, ADiveThatCannotBeReadEndsTheDownloadWithUnderflow) {
                      DivePackets(GoodDive(0xB0), 0x09), EndPacket(0x09)}));
 
     EXPECT_EQ(sAPI_DownloadDives(&b.data), 0);
-    EXPECT_EQ(sAPI_Error(), 18);
+    EXPECT_EQ(sAPI_Error(), SAPI_ERROR_STACK_UNDERFLOW);
     EXPECT_EQ(b.notices.statuses, (std::vector<std::string>{"Stack Underflow"}));
     EXPECT_EQ(b.Written().size(), 2u);
     const auto records = Records(b.data);

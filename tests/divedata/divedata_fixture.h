@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "divedata/dive_heap.h"
-#include "link_state.h"
-#include "serial/simulated_backend.h"
+#include "link/link_state.h"
+#include "link/serial/simulated_backend.h"
 #include "sim/device.h"
 #include "sim/device_peer.h"
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "link_state.h"
+#include "link/link_state.h"
 #include "tests/sim/sim_process.h"
 #include "tests/sim/temp_dir.h"
 #include "tidewren/sapi.h"
@@ -48,7 +48,7 @@ TEST_F(LinkOverSimTest, OpensProbesAndWritesTheModelByte) {
   EXPECT_EQ(sAPI_Read_Byte(0x24), 0x0D) << sAPI_Error() << " " << sAPI_ExtendedError();
   ASSERT_EQ(sAPI_Write_Byte(0x24, 0x0A), 1) << sAPI_Error();
   EXPECT_EQ(sAPI_Read_Byte(0x24), 0x0A);
-  EXPECT_EQ(sAPI_Error(), 0);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
 
   const auto saved = ReadImage(image);
   ASSERT_EQ(saved.size(), 65536u);
@@ -59,7 +59,7 @@ TEST_F(LinkOverSimTest, NoInterfaceEndsWithThePortClosed) {
   const std::string port = Start({"--silent"});
   ASSERT_FALSE(port.empty());
   EXPECT_EQ(sAPI_OpenCommPort(port.c_str(), 6), 0);
-  EXPECT_EQ(sAPI_Error(), 16);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_INTERFACE_NOT_DETECTED);
   EXPECT_EQ(sAPI_CommPortStatus(), 0);
   EXPECT_EQ(sAPI_CloseCommPort(), -1) << "no port is held any more";
   // The port is free again: another opener gets it.

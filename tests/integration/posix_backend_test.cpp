@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "pty_pair.h"
-#include "serial/serial_port.h"
-#include "serial/stop_request.h"
+#include "link/serial/serial_port.h"
+#include "link/serial/stop_request.h"
 
 namespace tidewren::testing {
 namespace {

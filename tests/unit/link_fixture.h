@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "link_state.h"
-#include "serial/simulated_backend.h"
+#include "link/link_state.h"
+#include "link/serial/simulated_backend.h"
 
 namespace tidewren::testing {
 

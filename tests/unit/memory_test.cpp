@@ -39,7 +39,7 @@ class MemoryTest : public EmulatedLinkFixture {
 
 TEST_F(MemoryTest, WritingTheModelByte) {
   EXPECT_EQ(sAPI_Write_Byte(0x24, 0x0A), 1);
-  EXPECT_EQ(sAPI_Error(), 0);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
   EXPECT_EQ(WritesAndPauses(), (std::vector<std::string>{"P 600", "W 07 A5 A2", "P 60", "P 700",
                                                          "W 06 00 24 01 0A 29", "P 60"}));
   EXPECT_EQ(device.memory().At(0x24), 0x0A);
@@ -91,12 +91,12 @@ TEST_F(MemoryTest, LimitsAreCheckedBeforeAnythingIsSent) {
     std::fill(std::begin(into), std::end(into), 0x55);
     const std::int32_t read = sAPI_Read_Memory(c.address, into, c.count);
     EXPECT_EQ(read, c.accepted ? c.count : 0);
-    EXPECT_EQ(sAPI_Error(), c.accepted ? 0 : 6);
+    EXPECT_EQ(sAPI_Error(), c.accepted ? SAPI_ERROR_NONE : SAPI_ERROR_BAD_READ_PARAMETER);
     EXPECT_EQ(Written().size(), c.accepted ? 1u : 0u);
 
     sim.ClearTrace();
     EXPECT_EQ(sAPI_Write_Memory(c.address, data, c.count), c.accepted ? 1 : 0);
-    EXPECT_EQ(sAPI_Error(), c.accepted ? 0 : 5);
+    EXPECT_EQ(sAPI_Error(), c.accepted ? SAPI_ERROR_NONE : SAPI_ERROR_BAD_WRITE_PARAMETER);
     EXPECT_EQ(Written().size(), c.accepted ? 2u : 0u);
     if (!c.accepted) {
       EXPECT_EQ(sim.Trace().size(), 1u);
@@ -109,7 +109,7 @@ TEST_F(MemoryTest, AFailedReadZeroesTheCallersBytes) {
   std::uint8_t into[40];
   std::fill(std::begin(into), std::end(into), 0x55);
   EXPECT_EQ(sAPI_Read_Memory(0x40, into, 40), 0);
-  EXPECT_EQ(sAPI_Error(), 6);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_BAD_READ_PARAMETER);
   EXPECT_TRUE(std::all_of(std::begin(into), std::end(into), [](auto b) { return b == 0; }));
 
   std::fill(std::begin(into), std::end(into), 0x55);
@@ -118,7 +118,7 @@ TEST_F(MemoryTest, AFailedReadZeroesTheCallersBytes) {
 
   device.faults().silent = true;
   EXPECT_EQ(sAPI_Read_Memory(0x40, into, 8), 0);
-  EXPECT_EQ(sAPI_Error(), 17);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_DEVICE_TIMED_OUT);
   EXPECT_TRUE(std::all_of(into, into + 8, [](auto b) { return b == 0; }));
   EXPECT_EQ(into[8], 0x55);
 }
@@ -132,10 +132,10 @@ TEST_F(MemoryTest, StaleInputIsDiscardedBeforeEachCommand) {
   for (int i = 0; i < 3; ++i) {
     settle();
     EXPECT_EQ(sAPI_Read_Byte(0x24), 0x0D);
-    EXPECT_EQ(sAPI_Error(), 0);
+    EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
     settle();
     EXPECT_EQ(sAPI_Write_Byte(0x30, i), 1);
-    EXPECT_EQ(sAPI_Error(), 0);
+    EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
   }
   EXPECT_EQ(device.memory().At(0x30), 2);
 }
@@ -143,13 +143,13 @@ TEST_F(MemoryTest, StaleInputIsDiscardedBeforeEachCommand) {
 TEST_F(MemoryTest, TheProbeDoesNotDiscardStaleInput) {
   sim.InjectInput(kPort, sim.NowNs(), {0xEE});
   EXPECT_EQ(sAPI_InterfacePresent(), 0);
-  EXPECT_EQ(sAPI_Error(), 16);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_INTERFACE_NOT_DETECTED);
 }
 
 TEST_F(MemoryTest, AWrongCountInTheWriteReplyIsRefused) {
   device.faults().wrongWriteCount = true;
   EXPECT_EQ(sAPI_Write_Byte(0x24, 0x0A), 0);
-  EXPECT_EQ(sAPI_Error(), 8);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_DATA_MISMATCH);
   EXPECT_EQ(sim.Trace().back().op, Op::Read) << "no discard after a wrong count";
 }
 
@@ -161,9 +161,9 @@ TEST_F(MemoryTest, ExchangeFailuresKeepTheirCodes) {
     std::int32_t code;
   };
   const Case cases[] = {
-      {"silent", [](sim::Faults& f, int) { f.silent = true; }, 17},
-      {"bad checksum", [](sim::Faults& f, int next) { f.badChecksumAnswer = next; }, 7},
-      {"cut short", [](sim::Faults& f, int next) { f.cutAnswer = next; }, 17},
+      {"silent", [](sim::Faults& f, int) { f.silent = true; }, SAPI_ERROR_DEVICE_TIMED_OUT},
+      {"bad checksum", [](sim::Faults& f, int next) { f.badChecksumAnswer = next; }, SAPI_ERROR_CHECKSUM},
+      {"cut short", [](sim::Faults& f, int next) { f.cutAnswer = next; }, SAPI_ERROR_DEVICE_TIMED_OUT},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -48,7 +48,7 @@ class SendPacketTest : public LinkFixture {
 TEST_F(SendPacketTest, FramesTurnsTheLineAndPausesBeforeReceiving) {
   Send({0x05, 0x00, 0x24, 0x01});
   ASSERT_EQ(SendPacket(4), 1);
-  EXPECT_EQ(sAPI_Error(), 0);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
 
   const auto& t = sim.Trace();
   ASSERT_EQ(t.size(), 6u);
@@ -88,7 +88,7 @@ TEST_F(SendPacketTest, FailedOrShortWriteGivesThirteenAndLeavesTheLineReceiving)
   sim.FailNext(Op::Write, 5);
   Send({0x07, 0xA5});
   EXPECT_EQ(SendPacket(2), 0);
-  EXPECT_EQ(sAPI_Error(), 13);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_WRITE);
   EXPECT_EQ(sAPI_ExtendedError(), 5u);
   EXPECT_TRUE(Calls(Op::Pause).empty());
   EXPECT_TRUE(Receiving(Calls(Op::SetSettings).back().settings));
@@ -96,7 +96,7 @@ TEST_F(SendPacketTest, FailedOrShortWriteGivesThirteenAndLeavesTheLineReceiving)
   sim.ClearTrace();
   sim.ShortWriteNext(2);
   EXPECT_EQ(SendPacket(2), 0);
-  EXPECT_EQ(sAPI_Error(), 13);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_WRITE);
   EXPECT_EQ(sAPI_ExtendedError(), 0u) << "a short write saves no system code";
   EXPECT_TRUE(Receiving(Calls(Op::SetSettings).back().settings));
 }
@@ -105,7 +105,7 @@ TEST_F(SendPacketTest, TransmitDirectionFailureLeavesErrorOneButSends) {
   sim.FailNext(Op::SetSettings, 9);
   Send({0x07, 0xA5});
   EXPECT_EQ(SendPacket(2), 1);
-  EXPECT_EQ(sAPI_Error(), 1);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_SYSTEM);
   EXPECT_EQ(Calls(Op::Write).size(), 1u);
 }
 
@@ -128,27 +128,27 @@ TEST_F(ReceiveReplyTest, AcceptsAReplyInTwoPartsAndLeavesExtraBytesQueued) {
 
 TEST_F(ReceiveReplyTest, SilenceAndShortRepliesTimeOutWithSeventeen) {
   EXPECT_EQ(ReceiveReply(6), 0);
-  EXPECT_EQ(sAPI_Error(), 17);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_DEVICE_TIMED_OUT);
   EXPECT_EQ(sim.NowNs(), Ms(2000)) << "the wait for the first byte is 2000 ms";
 
   const std::int64_t start = sim.NowNs();
   sim.InjectInput(kPort, start + Ms(100), {0x05, 0x00});
   EXPECT_EQ(ReceiveReply(6), 0);
-  EXPECT_EQ(sAPI_Error(), 17);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_DEVICE_TIMED_OUT);
   EXPECT_EQ(sim.NowNs(), start + Ms(100 + 900 + 80 * 4)) << "the rest may take 900 + 80 x n ms";
 }
 
 TEST_F(ReceiveReplyTest, ABadChecksumGivesSeven) {
   sim.InjectInput(kPort, Ms(50), {0x07, 0xA5, 0xA3});
   EXPECT_EQ(ReceiveReply(3), 0);
-  EXPECT_EQ(sAPI_Error(), 7);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_CHECKSUM);
   EXPECT_EQ(Reply(3), (Bytes{0x07, 0xA5, 0xA3})) << "what arrived stays in the buffer";
 }
 
 TEST_F(ReceiveReplyTest, AFailedReadGivesFourteenWithTheSystemCode) {
   sim.FailNext(Op::Read, 5);
   EXPECT_EQ(ReceiveReply(3), 0);
-  EXPECT_EQ(sAPI_Error(), 14);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_READ);
   EXPECT_EQ(sAPI_ExtendedError(), 5u);
   EXPECT_TRUE(sim.IsOpen(kPort));
 }
@@ -160,7 +160,7 @@ TEST_F(ReceiveReplyTest, TimeoutsThatCannotBeSetCloseThePortWithoutRestoringIt) 
     sim.FailNext(Op::SetTimeouts, 22, skip);
     sim.InjectInput(kPort, sim.NowNs() + Ms(10), WithChecksum({0x07, 0xA5}));
     EXPECT_EQ(ReceiveReply(3), 0);
-    EXPECT_EQ(sAPI_Error(), 1);
+    EXPECT_EQ(sAPI_Error(), SAPI_ERROR_SYSTEM);
     EXPECT_EQ(sAPI_ExtendedError(), 22u);
     EXPECT_EQ(State().PortHandle, serial::kNoPort);
     EXPECT_FALSE(sim.IsOpen(kPort));
@@ -182,7 +182,7 @@ TEST_F(ReceiveReplyTest, ALostPortFailsEveryExchange) {
   EXPECT_FALSE(writes[0].ok);
   // The failed write (13) is followed by the turn back to receive, which
   // cannot be applied to a closed port either and leaves its own code.
-  EXPECT_EQ(sAPI_Error(), 1);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_SYSTEM);
   EXPECT_NE(sAPI_ExtendedError(), 0u);
 }
 
@@ -218,24 +218,24 @@ TEST_F(StreamPacketTest, TheEndPacketReturnsZeroAndEndsTheDives) {
   sim.InjectInput(kPort, Ms(20), {0x09, 0x00, 0x09});
   EXPECT_EQ(ReceiveStreamPacket(buffer.data()), 0);
   EXPECT_EQ(State().EndOfDives, 1);
-  EXPECT_EQ(sAPI_Error(), 0);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
 }
 
 TEST_F(StreamPacketTest, FailuresReturnMinusOneWithTheirCode) {
   EXPECT_EQ(ReceiveStreamPacket(buffer.data()), -1);
-  EXPECT_EQ(sAPI_Error(), 17);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_DEVICE_TIMED_OUT);
 
   sim.InjectInput(kPort, sim.NowNs() + Ms(20), {0x08, 0x02, 0x10, 0x20, 0x00});
   EXPECT_EQ(ReceiveStreamPacket(buffer.data()), -1);
-  EXPECT_EQ(sAPI_Error(), 7);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_CHECKSUM);
 
   sim.InjectInput(kPort, sim.NowNs() + Ms(20), {0x08, 0x05, 1, 2});
   EXPECT_EQ(ReceiveStreamPacket(buffer.data()), -1);
-  EXPECT_EQ(sAPI_Error(), 17);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_DEVICE_TIMED_OUT);
 
   sim.FailNext(Op::Read, 5);
   EXPECT_EQ(ReceiveStreamPacket(buffer.data()), -1);
-  EXPECT_EQ(sAPI_Error(), 14);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_READ);
   EXPECT_EQ(sAPI_ExtendedError(), 5u);
   EXPECT_TRUE(GuardIntact());
 }
@@ -248,7 +248,7 @@ TEST_F(StreamPacketTest, AnOversizedPacketNeverOverrunsAndLeavesTheLineClean) {
   sim.InjectInput(kPort, Ms(400), {0x09, 0x00, 0x09});
 
   EXPECT_EQ(ReceiveStreamPacket(buffer.data()), -1);
-  EXPECT_EQ(sAPI_Error(), 4);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_BUFFER_OVERRUN);
   EXPECT_TRUE(GuardIntact());
   EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 40),
             Bytes(oversized.begin(), oversized.begin() + 40)) << "what fits is kept";
@@ -261,7 +261,7 @@ TEST_F(StreamPacketTest, TimeoutsThatCannotBeSetReturnZeroWithoutEndingTheDives)
   sim.FailNext(Op::SetTimeouts, 22);
   EXPECT_EQ(ReceiveStreamPacket(buffer.data()), 0);
   EXPECT_EQ(State().EndOfDives, 0);
-  EXPECT_EQ(sAPI_Error(), 1);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_SYSTEM);
   EXPECT_EQ(State().PortHandle, serial::kNoPort);
 }
 

@@ -16,7 +16,7 @@ TEST_F(PortTest, APortThatDoesNotExist) {
   EXPECT_EQ(sAPI_OpenCommPort("NOPE", 6), 0);
   EXPECT_EQ(Notices(), (std::vector<Notice>{Progress(0), Status("Searching for Interface"),
                                              Status("Unable to Open CommPort"), Action(0)}));
-  EXPECT_EQ(sAPI_Error(), 11);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_CANT_OPEN_PORT);
   EXPECT_EQ(sAPI_ExtendedError(), static_cast<std::uint32_t>(ENOENT));
   EXPECT_EQ(sAPI_CommPortStatus(), 0);
 }
@@ -29,7 +29,7 @@ TEST_F(PortTest, NoInterfaceOnTheLine) {
                                  Progress(75), Progress(50), Progress(25),
                                  Status("The Interface was Not Detected"),
                                  Status("Interface Not Found"), Progress(0), Action(0)}));
-  EXPECT_EQ(sAPI_Error(), 16);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_INTERFACE_NOT_DETECTED);
   EXPECT_FALSE(sim.IsOpen(kPort));
   EXPECT_EQ(sim.SettingsOf(kPort), FoundSettings()) << "former settings put back";
   EXPECT_EQ(sim.TimeoutsOf(kPort), FoundTimeouts());
@@ -47,7 +47,7 @@ TEST_F(PortTest, TheInterfaceAnsweringTheThirdProbe) {
                                              Status("Comm Opened Successfully!"), Progress(0),
                                              Action(1)}));
   EXPECT_EQ(sAPI_CommPortStatus(), 1);
-  EXPECT_EQ(sAPI_Error(), 0);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
 }
 
 TEST_F(PortTest, InitialisationSetsTheLinksLineAndTimeouts) {
@@ -77,8 +77,9 @@ TEST_F(PortTest, FailuresWhileSettingUpThePort) {
     std::int32_t code;
   };
   const Case cases[] = {
-      {Op::GetSettings, 0, 2},  {Op::GetTimeouts, 0, 2}, {Op::SetQueueSizes, 0, 1},
-      {Op::GetSettings, 1, 1},  {Op::SetSettings, 0, 1}, {Op::SetTimeouts, 0, 1},
+      {Op::GetSettings, 0, SAPI_ERROR_CRITICAL}, {Op::GetTimeouts, 0, SAPI_ERROR_CRITICAL},
+      {Op::SetQueueSizes, 0, SAPI_ERROR_SYSTEM}, {Op::GetSettings, 1, SAPI_ERROR_SYSTEM},
+      {Op::SetSettings, 0, SAPI_ERROR_SYSTEM},   {Op::SetTimeouts, 0, SAPI_ERROR_SYSTEM},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(serial::OpName(c.op)) + " skip " + std::to_string(c.skip));
@@ -119,11 +120,11 @@ TEST_F(PortTest, CloseAndChangeInEachPortState) {
   sim.AddPort("SIM2", &peer);
 
   // No port.
-  sAPI_ThrowError(9);
+  sAPI_ThrowError(SAPI_ERROR_CANT_SET_MODEL);
   EXPECT_EQ(sAPI_CloseCommPort(), -1);
   EXPECT_EQ(sAPI_ChangeCommPort("SIM2", 6), 0);
   EXPECT_TRUE(notices.empty());
-  EXPECT_EQ(sAPI_Error(), 9) << "a change without a port touches nothing";
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_CANT_SET_MODEL) << "a change without a port touches nothing";
 
   // Open: a change closes and restores the old port and opens the new one.
   ASSERT_TRUE(OpenPort());
@@ -177,7 +178,7 @@ TEST_F(PortTest, OpenStoresItsDelayUnclampedAndReturnsIt) {
 
   EXPECT_EQ(sAPI_OpenCommPort(kPort, 0), 0) << "delay 0 is returned on success too";
   EXPECT_EQ(sAPI_CommPortStatus(), 1);
-  EXPECT_EQ(sAPI_Error(), 0);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
 }
 
 TEST_F(PortTest, TheProbeIsAOneByteReadOfTheModelCode) {

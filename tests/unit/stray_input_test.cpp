@@ -19,8 +19,6 @@ namespace {
 
 using link::State;
 
-constexpr std::int32_t kBadCommandEcho = 12;
-
 // The checksum of the emulated device's reply to a read of `count` bytes at
 // `address`: a stray byte of this value in front of the reply keeps the
 // shifted reply's checksum right.
@@ -78,7 +76,7 @@ TEST_F(StrayInputTest, AByteArrivingDuringThePauseBeforeACommandIsDiscarded) {
   // Read: the stray byte lands in the 600 ms pause.
   InjectAt(CommandPauseMiddles([] { sAPI_Read_Word(0x40); }), strayForRead);
   EXPECT_EQ(sAPI_Read_Word(0x40), 0x1234);
-  EXPECT_EQ(sAPI_Error(), 0);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
   EXPECT_EQ(sim.PendingInput(kPort), 0u);
 
   // Write: one stray byte in the 600 ms pause, one in the 700 ms pause.
@@ -86,7 +84,7 @@ TEST_F(StrayInputTest, AByteArrivingDuringThePauseBeforeACommandIsDiscarded) {
   const auto writeWord = [] { sAPI_Write_Word(0x40, 0x1234); };
   InjectAt(CommandPauseMiddles(writeWord), 0x06 ^ 0x00 ^ 0x40 ^ 0x02);
   EXPECT_EQ(sAPI_Write_Word(0x40, 0x5678), 1);
-  EXPECT_EQ(sAPI_Error(), 0);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
   EXPECT_EQ(device.memory().At(0x40), 0x56);
   EXPECT_EQ(device.memory().At(0x41), 0x78);
 }
@@ -105,7 +103,7 @@ TEST_F(StrayInputTest, AComputerDataDownloadWithStrayBytesInEveryPauseKeepsTheRi
   InjectAt(CommandPauseMiddles(download), ReadReplyChecksum(device.memory(), 30, 14));
   ComputerData record{};
   EXPECT_EQ(sAPI_DownloadComputerData(&record), 1);
-  EXPECT_EQ(sAPI_Error(), 0);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
   EXPECT_EQ(std::memcmp(&record, &expected, sizeof record), 0);
 }
 
@@ -129,7 +127,7 @@ TEST_F(StrayInputTest, AReplyThatDoesNotEchoItsCommandIsRefused) {
   std::uint8_t into[8];
   std::memset(into, 0x55, sizeof into);
   EXPECT_EQ(sAPI_Read_Memory(address, into, 8), 0);
-  EXPECT_EQ(sAPI_Error(), kBadCommandEcho);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_BAD_COMMAND_ECHO);
   EXPECT_TRUE(std::all_of(std::begin(into), std::end(into), [](auto b) { return b == 0; }))
       << "no byte of the shifted reply reaches the caller";
 
@@ -146,7 +144,7 @@ TEST_F(StrayInputTest, AReplyThatDoesNotEchoItsCommandIsRefused) {
   ComputerData untouched;
   std::memcpy(&untouched, &record, sizeof record);
   EXPECT_EQ(sAPI_DownloadComputerData(&record), 0);
-  EXPECT_EQ(sAPI_Error(), kBadCommandEcho);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_BAD_COMMAND_ECHO);
   EXPECT_EQ(std::memcmp(&record, &untouched, sizeof record), 0);
   EXPECT_EQ(Written().size(), 1u);
 }
@@ -160,9 +158,9 @@ TEST_F(StrayInputTest, StrayBytesAfterEveryReplyNeverShiftTheNext) {
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(sAPI_Read_Byte(0x50), 0x77);
-    EXPECT_EQ(sAPI_Error(), 0);
+    EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
     EXPECT_EQ(sAPI_Write_Byte(0x51, i), 1);
-    EXPECT_EQ(sAPI_Error(), 0);
+    EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
   }
   EXPECT_EQ(device.memory().At(0x51), 2);
 }

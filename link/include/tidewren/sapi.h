@@ -11,6 +11,12 @@
 
 #include <stdint.h>
 
+/* The version of this interface, the same as the library's release. */
+#define SAPI_VERSION_MAJOR 1
+#define SAPI_VERSION_MINOR 1
+#define SAPI_VERSION_PATCH 3
+#define SAPI_VERSION "1.1.3"
+
 #if defined(_WIN32)
 #define SAPI_CALL __stdcall
 #if defined(TIDEWREN_LINK_BUILD)
@@ -43,7 +49,29 @@ SAPI_EXPORT sAPI_StatusRoutine SAPI_CALL sAPI_SetStatusCallbackRoutine(sAPI_Stat
 
 /* ---- Error state -------------------------------------------------------- */
 
-/* Current error code: 0 none, 1 to 19 the link's own codes. */
+/* The error codes, each named after its message (sAPI_GetErrorMessage). */
+#define SAPI_ERROR_NONE 0                          /* "" */
+#define SAPI_ERROR_SYSTEM 1                        /* "Unknown or System Error" */
+#define SAPI_ERROR_CRITICAL 2                      /* "Critical Error - Terminating Program" */
+#define SAPI_ERROR_CANT_GET_MEMORY 3               /* "Can't Get Memory" */
+#define SAPI_ERROR_BUFFER_OVERRUN 4                /* "Buffer Overrun" */
+#define SAPI_ERROR_BAD_WRITE_PARAMETER 5           /* "Bad Write Parameter" */
+#define SAPI_ERROR_BAD_READ_PARAMETER 6            /* "Bad Read Parameter" */
+#define SAPI_ERROR_CHECKSUM 7                      /* "Checksum Error" */
+#define SAPI_ERROR_DATA_MISMATCH 8                 /* "Data did not match expected values" */
+#define SAPI_ERROR_CANT_SET_MODEL 9                /* "Can't Set Model" */
+#define SAPI_ERROR_EXPECTED_METRIC_OR_IMPERIAL 10  /* "Expected Metric or Imperial" */
+#define SAPI_ERROR_CANT_OPEN_PORT 11               /* "Can't Open Com Port" */
+#define SAPI_ERROR_BAD_COMMAND_ECHO 12             /* "Bad Command Echo" */
+#define SAPI_ERROR_WRITE 13                        /* "Error on Write" */
+#define SAPI_ERROR_READ 14                         /* "Error on Read" */
+#define SAPI_ERROR_INVALID_SAMPLE_RATE 15          /* "Invalid Sample Rate" */
+#define SAPI_ERROR_INTERFACE_NOT_DETECTED 16       /* "The Interface was Not Detected" */
+#define SAPI_ERROR_DEVICE_TIMED_OUT 17             /* "Device Timed Out" */
+#define SAPI_ERROR_STACK_UNDERFLOW 18              /* "Stack Underflow" */
+#define SAPI_ERROR_STACK_OVERFLOW 19               /* "Stack Overflow" */
+
+/* Current error code: SAPI_ERROR_NONE, or one of the link's own codes above. */
 SAPI_EXPORT int32_t SAPI_CALL sAPI_Error(void);
 /* Operating system error code saved at the latest system failure. */
 SAPI_EXPORT uint32_t SAPI_CALL sAPI_ExtendedError(void);
