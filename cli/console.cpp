@@ -1,11 +1,19 @@
 #include "cli/console.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 namespace tidewren::cli {
 
+bool Console::BarAllowed(bool quiet, bool stderrIsTerminal, const char* term) {
+  // A dumb terminal takes no cursor movement or line erasing: no bar at all there.
+  const bool dumb = term != nullptr && std::string_view(term) == "dumb";
+  return stderrIsTerminal && !quiet && !dumb;
+}
+
 Console::Console(bool quiet, bool stderrIsTerminal)
-    : quiet_(quiet), barAllowed_(stderrIsTerminal && !quiet), bar_(stderr) {}
+    : quiet_(quiet), barAllowed_(BarAllowed(quiet, stderrIsTerminal, std::getenv("TERM"))), bar_(stderr) {}
 
 void Console::Line(const std::string& text) {
   bar_.Hide();

@@ -1,6 +1,7 @@
 // Where tidewren-cli writes: results on stdout; status texts, the progress bar
 // and errors on stderr. --quiet keeps status texts and the bar off; the bar
-// is drawn only when stderr is a terminal.
+// is drawn only when stderr is a terminal that is not TERM=dumb, so that its
+// escape codes never reach a file, a pipe or a terminal that cannot take them.
 #pragma once
 
 #include <string>
@@ -12,7 +13,12 @@ namespace tidewren::cli {
 
 class Console {
  public:
+  // Reads TERM from the environment.
   Console(bool quiet, bool stderrIsTerminal);
+
+  // Whether the progress bar is drawn, given --quiet, whether stderr is a
+  // terminal and the value of TERM (nullptr when not set).
+  static bool BarAllowed(bool quiet, bool stderrIsTerminal, const char* term);
 
   // One status text, one line.
   void Status(const std::string& text);
