@@ -30,6 +30,7 @@ stop_sim() {
 }
 trap 'stop_sim; rm -rf "$work"' EXIT
 
+: >"$work/sim.out"  # there before the background start, for the reads below
 "$sim" --model gekko --dives 3 --save "$work/memory.bin" >"$work/sim.out" 2>"$work/sim.err" &
 sim_pid=$!
 port=

@@ -34,6 +34,7 @@ export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan_suppressions.txt"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/Varnholt"
 
+: >"$work/sim.out"  # there before the background start, for the reads below
 "$sim" --model gekko --dives 3 --save "$work/memory.bin" >"$work/sim.out" 2>"$work/sim.err" &
 sim_pid=$!
 port=

@@ -160,6 +160,7 @@ out=$(run_packaged "$root/usr/bin/tidewren-sim" --help 2>&1) || fail "tidewren-s
 grep -q -- '--model' <<<"$out" || fail "tidewren-sim --help does not describe --model: $out"
 
 # An exchange between the two: tidewren-cli reads the model the emulator holds.
+: >"$work/sim.out"  # there before the background start, for the reads below
 run_packaged "$root/usr/bin/tidewren-sim" --model gekko >"$work/sim.out" 2>"$work/sim.err" &
 sim_pid=$!
 port=
