@@ -5,19 +5,18 @@
 #include "divedata/dive_list.h"
 #include "divedata/dive_reader.h"
 #include "divedata/dive_stack.h"
-#include "link_state.h"
+#include "link/commands.h"
+#include "link/link_state.h"
+#include "link/trace.h"
 
 namespace tidewren::divedata {
 
 using link::State;
 
 namespace {
-constexpr std::uint8_t kDiveRequestKey = 0xA5;
 constexpr std::int32_t kFullPacket = 32;
 constexpr std::int32_t kProgressPerPacket = 32;
 constexpr std::int32_t kPauseBeforeRequestMs = 600;
-constexpr std::int32_t kCantGetMemory = 3;
-constexpr std::int32_t kStackUnderflow = 18;
 
 struct FetchSetting {
   std::uint8_t command;
@@ -27,6 +26,7 @@ constexpr FetchSetting kFirstDive{kFirstDiveCommand, "No Dives"};
 constexpr FetchSetting kNextDive{kNextDiveCommand, "Download Complete"};
 
 std::int32_t FetchDive(const FetchSetting& setting, DiveRecord* record) {
+  link::trace::Pause(kPauseBeforeRequestMs);
   link::Serial().Pause(kPauseBeforeRequestMs);
   bool overflowed = false;
   if (RequestDive(setting.command, overflowed) == 0) return 0;
@@ -36,7 +36,7 @@ std::int32_t FetchDive(const FetchSetting& setting, DiveRecord* record) {
   }
   if (overflowed) {
     // The stack kept only the dive's last bytes: it cannot be read whole.
-    link::SetError(kStackUnderflow);
+    link::SetError(SAPI_ERROR_STACK_UNDERFLOW);
     return 0;
   }
   return ReadDive(record);
@@ -51,7 +51,7 @@ std::int32_t FailDownload(DiveRecord* record) {
 }
 
 std::int32_t FailAllocation() {
-  link::SetError(kCantGetMemory);
+  link::SetError(SAPI_ERROR_CANT_GET_MEMORY);
   sAPI_SetExtendedAddressAccess(0);
   return 0;
 }
@@ -71,7 +71,7 @@ std::int32_t RequestDive(std::uint8_t command, bool& overflowed) {
   ResetDiveStack();
   overflowed = false;
   s.SendBuffer[0] = command;
-  s.SendBuffer[1] = kDiveRequestKey;
+  s.SendBuffer[1] = link::kCommandKey;
   if (link::SendPacket(2) == 0) return 0;
 
   std::int64_t stacked = 0;

@@ -2,7 +2,7 @@
 // own code saved beside it at the latest operating-system failure.
 #include <iterator>
 
-#include "link_state.h"
+#include "link/link_state.h"
 
 namespace tidewren::link {
 
@@ -30,7 +30,7 @@ constexpr const char* kMessages[] = {
     "Stack Overflow",
 };
 constexpr std::int32_t kMessageCount = static_cast<std::int32_t>(std::size(kMessages));
-static_assert(kMessageCount == 20);
+static_assert(kMessageCount == SAPI_ERROR_STACK_OVERFLOW + 1, "one message for each code");
 }  // namespace
 
 void SaveSystemError(std::uint32_t code) { State().ExtendedError = code; }
@@ -38,7 +38,7 @@ void SaveSystemError(std::uint32_t code) { State().ExtendedError = code; }
 void RaiseSystemError() {
   // Read the system's code before anything else can replace it.
   const std::uint32_t code = Serial().LastError();
-  State().ErrorCode = 1;
+  State().ErrorCode = SAPI_ERROR_SYSTEM;
   SaveSystemError(code);
 }
 
@@ -55,7 +55,7 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_Error(void) { return State().ErrorCode; }
 SAPI_EXPORT uint32_t SAPI_CALL sAPI_ExtendedError(void) { return State().ExtendedError; }
 
 SAPI_EXPORT int32_t SAPI_CALL sAPI_ClearError(void) {
-  State().ErrorCode = 0;
+  State().ErrorCode = SAPI_ERROR_NONE;
   State().ExtendedError = 0;
   return 0;
 }
@@ -71,7 +71,7 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_GetErrorMessage(const char** text) {
     // Codes outside the table (only a caller's sAPI_ThrowError makes them)
     // have no message of their own: the empty text.
     const bool known = code >= 0 && code < tidewren::link::kMessageCount;
-    *text = known ? tidewren::link::kMessages[code] : tidewren::link::kMessages[0];
+    *text = known ? tidewren::link::kMessages[code] : tidewren::link::kMessages[SAPI_ERROR_NONE];
   }
   return code;
 }

@@ -1,6 +1,6 @@
-#include "link_state.h"
+#include "link/link_state.h"
 
-#include "serial/stop_request.h"
+#include "link/serial/stop_request.h"
 
 namespace tidewren::link {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "serial/serial_port.h"
+#include "link/serial/serial_port.h"
 #include "tidewren/sapi.h"
 
 namespace tidewren::link {

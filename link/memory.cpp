@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "link_state.h"
+#include "link/commands.h"
+#include "link/link_state.h"
+#include "link/trace.h"
 
 namespace tidewren::link {
 
@@ -15,9 +17,6 @@ constexpr std::uint16_t kWindowLast = 112;
 constexpr std::int32_t kPauseBeforeCommandMs = 600;
 constexpr std::int32_t kPauseBeforeWriteMs = 700;
 constexpr std::int32_t kReadReplyHeader = 4;
-constexpr std::uint8_t kReadCommand = 0x05;
-constexpr std::uint8_t kWriteCommand = 0x06;
-constexpr std::int32_t kBadCommandEcho = 12;
 
 std::uint16_t LowAddress(std::int32_t address) { return static_cast<std::uint16_t>(address); }
 
@@ -33,6 +32,7 @@ void DiscardPending() { Serial().Purge(State().PortHandle); }
 // The fixed pause before a command, then a discard, so that a byte that came
 // in during the pause (a late or stray byte) never reaches the reply.
 void PauseThenDiscard(std::int32_t milliseconds) {
+  trace::Pause(milliseconds);
   Serial().Pause(milliseconds);
   DiscardPending();
 }
@@ -55,8 +55,8 @@ bool ReplyEchoes(std::uint8_t command, std::uint16_t address, std::int32_t count
 
 bool WriteEnable() {
   std::uint8_t* b = State().SendBuffer;
-  b[0] = 0x07;
-  b[1] = 0xA5;
+  b[0] = kWriteEnableCommand;
+  b[1] = kCommandKey;
   return SendPacket(2) && ReceiveReply(3);
 }
 }  // namespace
@@ -66,7 +66,7 @@ const std::uint8_t* ReadBlock(std::int32_t address, std::int32_t count) {
   DiscardPending();
   const std::uint16_t at = LowAddress(address);
   if (!CountOk(count) || !AddressOk(at)) {
-    SetError(6);
+    SetError(SAPI_ERROR_BAD_READ_PARAMETER);
     return nullptr;
   }
   PauseThenDiscard(kPauseBeforeCommandMs);
@@ -74,7 +74,8 @@ const std::uint8_t* ReadBlock(std::int32_t address, std::int32_t count) {
   if (!SendPacket(4)) return nullptr;
   if (!ReceiveReply(count + 5)) return nullptr;
   if (!ReplyEchoes(kReadCommand, at, count)) {
-    SetError(kBadCommandEcho);
+    trace::Note("bad command echo");
+    SetError(SAPI_ERROR_BAD_COMMAND_ECHO);
     return nullptr;
   }
   return State().ReplyBuffer + kReadReplyHeader;
@@ -89,13 +90,13 @@ extern "C" {
 
 SAPI_EXPORT int32_t SAPI_CALL sAPI_Read_Byte(int32_t address) {
   const std::uint8_t* data = ReadBlock(address, 1);
-  if (data == nullptr || sAPI_Error() != 0) return 0;
+  if (data == nullptr || sAPI_Error() != SAPI_ERROR_NONE) return 0;
   return data[0];
 }
 
 SAPI_EXPORT int32_t SAPI_CALL sAPI_Read_Word(int32_t address) {
   const std::uint8_t* data = ReadBlock(address, 2);
-  if (data == nullptr || sAPI_Error() != 0) return 0;
+  if (data == nullptr || sAPI_Error() != SAPI_ERROR_NONE) return 0;
   return data[0] * 256 + data[1];
 }
 
@@ -103,7 +104,7 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_Read_Memory(int32_t address, uint8_t* destina
                                                int32_t count) {
   if (destination == nullptr) {
     sAPI_ClearError();
-    SetError(6);
+    SetError(SAPI_ERROR_BAD_READ_PARAMETER);
     return 0;
   }
   const std::uint8_t* data = ReadBlock(address, count);
@@ -121,7 +122,7 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_Write_Memory(int32_t address, const uint8_t* 
   DiscardPending();
   const std::uint16_t at = LowAddress(address);
   if (source == nullptr || !CountOk(count) || !AddressOk(at)) {
-    SetError(5);
+    SetError(SAPI_ERROR_BAD_WRITE_PARAMETER);
     return 0;
   }
   PauseThenDiscard(kPauseBeforeCommandMs);
@@ -132,7 +133,7 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_Write_Memory(int32_t address, const uint8_t* 
   if (!SendPacket(count + 4)) return 0;
   if (!ReceiveReply(5)) return 0;
   if (State().ReplyBuffer[3] != static_cast<std::uint8_t>(count)) {
-    SetError(8);
+    SetError(SAPI_ERROR_DATA_MISMATCH);
     return 0;
   }
   DiscardPending();

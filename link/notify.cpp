@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "link_state.h"
+#include "link/link_state.h"
 
 namespace tidewren::link {
 

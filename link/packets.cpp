@@ -2,7 +2,8 @@
 // replies and stream packets in, under the two timeout sets.
 #include <algorithm>
 
-#include "link_state.h"
+#include "link/link_state.h"
+#include "link/trace.h"
 
 namespace tidewren::link {
 
@@ -17,7 +18,7 @@ constexpr std::uint32_t kLargestStreamTail = 256;
 bool ReadOrFail(std::uint8_t* into, std::uint32_t count, std::uint32_t& got) {
   LinkState& s = State();
   if (Serial().Read(s.PortHandle, into, count, got)) return true;
-  SetError(14);
+  SetError(SAPI_ERROR_READ);
   SaveSystemError(Serial().LastError());
   return false;
 }
@@ -42,9 +43,11 @@ std::int32_t SetLineDirection(std::int32_t direction) {
   s.LineSettings.fDsrSensitivity = transmit;
   s.LineSettings.fRtsControl = transmit ? serial::kRtsEnable : serial::kRtsDisable;
   if (!Serial().SetSettings(s.PortHandle, s.LineSettings)) {
+    trace::Direction(transmit, false);
     RaiseSystemError();
     return 0;
   }
+  trace::Direction(transmit, true);
   return 1;
 }
 
@@ -58,12 +61,15 @@ std::int32_t SendPacket(std::int32_t length) {
   const std::uint32_t total = static_cast<std::uint32_t>(length) + 1;
   std::uint32_t written = 0;
   std::int32_t result = 0;
-  if (!Serial().Write(s.PortHandle, s.SendBuffer, total, written)) {
-    SetError(13);
+  const bool wrote = Serial().Write(s.PortHandle, s.SendBuffer, total, written);
+  trace::Sent(s.SendBuffer, total, written, wrote);
+  if (!wrote) {
+    SetError(SAPI_ERROR_WRITE);
     SaveSystemError(Serial().LastError());
   } else if (written < total) {
-    SetError(13);
+    SetError(SAPI_ERROR_WRITE);
   } else {
+    trace::Pause(PacketPauseMs());
     Serial().Pause(PacketPauseMs());
     result = 1;
   }
@@ -71,7 +77,9 @@ std::int32_t SendPacket(std::int32_t length) {
   return result;
 }
 
-std::int32_t ReceiveReply(std::int32_t length) {
+namespace {
+// The reply exchange itself; `received` counts the bytes that came.
+std::int32_t ReceiveReplyBytes(std::int32_t length, std::uint32_t& received) {
   LinkState& s = State();
   sAPI_ClearError();
   SetLineDirection(kReceive);  // a failure leaves error 1 set; the reply may still come
@@ -80,41 +88,46 @@ std::int32_t ReceiveReply(std::int32_t length) {
   std::uint32_t first = 0;
   if (!ApplyTimeouts(s.FirstByteTimeouts)) return FailAndClose();
   if (!ReadOrFail(s.ReplyBuffer, wanted, first)) return 0;
+  received = first;
   if (!ApplyTimeouts(s.ReplyTimeouts)) return FailAndClose();
   if (first == 0) {
-    SetError(17);
+    SetError(SAPI_ERROR_DEVICE_TIMED_OUT);
     return 0;
   }
   std::uint32_t rest = 0;
   if (first < wanted && !ReadOrFail(s.ReplyBuffer + first, wanted - first, rest)) return 0;
+  received = first + rest;
   if (first + rest != wanted) {
-    SetError(17);
+    SetError(SAPI_ERROR_DEVICE_TIMED_OUT);
     return 0;
   }
   if (PacketChecksum(s.ReplyBuffer, length - 1) != s.ReplyBuffer[length - 1]) {
-    SetError(7);
+    SetError(SAPI_ERROR_CHECKSUM);
     return 0;
   }
   return 1;
 }
 
-std::int32_t ReceiveStreamPacket(std::uint8_t* packet) {
+// The stream packet exchange itself; `received` counts the bytes kept in `packet`.
+std::int32_t ReceiveStreamBytes(std::uint8_t* packet, std::uint32_t& received) {
   LinkState& s = State();
   sAPI_ClearError();
 
   std::uint32_t got = 0;
   if (!ApplyTimeouts(s.FirstByteTimeouts)) return FailAndClose();
   if (!ReadOrFail(packet, 2, got)) return -1;
+  received = got;
   if (!ApplyTimeouts(s.ReplyTimeouts)) return FailAndClose();
   if (got == 0) {
-    SetError(17);
+    SetError(SAPI_ERROR_DEVICE_TIMED_OUT);
     return -1;
   }
   if (got == 1) {
     std::uint32_t lengthByte = 0;
     if (!ReadOrFail(packet + 1, 1, lengthByte)) return -1;
+    received = 1 + lengthByte;
     if (lengthByte == 0) {
-      SetError(17);
+      SetError(SAPI_ERROR_DEVICE_TIMED_OUT);
       return -1;
     }
   }
@@ -128,20 +141,55 @@ std::int32_t ReceiveStreamPacket(std::uint8_t* packet) {
     std::uint32_t taken = 0;
     if (!ReadOrFail(scratch, tail, taken)) return -1;
     std::copy_n(scratch, std::min<std::uint32_t>(taken, kStreamPacketSize - 2), packet + 2);
-    SetError(taken < tail ? 17 : 4);
+    received = 2 + std::min<std::uint32_t>(taken, kStreamPacketSize - 2);
+    SetError(taken < tail ? SAPI_ERROR_DEVICE_TIMED_OUT : SAPI_ERROR_BUFFER_OVERRUN);
     return -1;
   }
   std::uint32_t taken = 0;
   if (!ReadOrFail(packet + 2, tail, taken)) return -1;
+  received = 2 + taken;
   if (taken < tail) {
-    SetError(17);
+    SetError(SAPI_ERROR_DEVICE_TIMED_OUT);
     return -1;
   }
   if (PacketChecksum(packet, length + 2) != packet[length + 2]) {
-    SetError(7);
+    SetError(SAPI_ERROR_CHECKSUM);
     return -1;
   }
   if (length == 0) s.EndOfDives = 1;
+  return length;
+}
+
+// How a failed receive ended, by the error it left (otherwise the timeouts
+// could not be set).
+trace::Received FailureOf(std::int32_t error) {
+  switch (error) {
+    case SAPI_ERROR_CHECKSUM: return trace::Received::kChecksumFailure;
+    case SAPI_ERROR_DEVICE_TIMED_OUT: return trace::Received::kShort;
+    case SAPI_ERROR_BUFFER_OVERRUN: return trace::Received::kTooLong;
+    case SAPI_ERROR_READ: return trace::Received::kReadFailed;
+    default: return trace::Received::kNotSet;
+  }
+}
+}  // namespace
+
+std::int32_t ReceiveReply(std::int32_t length) {
+  std::uint32_t received = 0;
+  const std::int32_t result = ReceiveReplyBytes(length, received);
+  if (trace::On()) {
+    trace::WriteReceived(result != 0 ? trace::Received::kReply : FailureOf(State().ErrorCode),
+                         State().ReplyBuffer, received, static_cast<std::uint32_t>(length));
+  }
+  return result;
+}
+
+std::int32_t ReceiveStreamPacket(std::uint8_t* packet) {
+  std::uint32_t received = 0;
+  const std::int32_t length = ReceiveStreamBytes(packet, received);
+  if (trace::On()) {
+    trace::WriteReceived(length >= 0 ? trace::Received::kStreamPacket : FailureOf(State().ErrorCode),
+                         packet, received, 0);
+  }
   return length;
 }
 

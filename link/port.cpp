@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <iterator>
 
-#include "link_state.h"
+#include "link/commands.h"
+#include "link/link_state.h"
+#include "link/trace.h"
 
 namespace tidewren::link {
 
@@ -42,7 +44,7 @@ constexpr serial::Timeouts kFirstByteTimeouts{serial::kMaxTimeout, serial::kMaxT
 // Records error 2 with the system's code and closes the port whose settings could not be read.
 std::int32_t FailUnreadablePort() {
   LinkState& s = State();
-  SetError(2);
+  SetError(SAPI_ERROR_CRITICAL);
   SaveSystemError(Serial().LastError());
   Serial().Close(s.PortHandle);
   s.PortHandle = serial::kNoPort;
@@ -54,6 +56,7 @@ bool ProbeForInterface() {
   for (std::int32_t attempt = 0; attempt < kProbeAttempts; ++attempt) {
     NotifyProgress(100 - attempt * (100 / kProbeAttempts));
     if (sAPI_InterfacePresent()) return true;
+    trace::Pause(kProbePauseMs);
     Serial().Pause(kProbePauseMs);
   }
   return false;
@@ -76,9 +79,10 @@ extern "C" {
 SAPI_EXPORT int32_t SAPI_CALL sAPI_InitalizeCommPort(const char* portName) {
   LinkState& s = State();
   serial::Backend& line = Serial();
+  trace::Start();  // reads TIDEWREN_TRACE the first time only
   s.PortHandle = line.Open(portName);
   if (s.PortHandle == serial::kNoPort) {
-    SetError(11);
+    SetError(SAPI_ERROR_CANT_OPEN_PORT);
     SaveSystemError(line.LastError());
     return 0;
   }
@@ -160,11 +164,12 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_SetCommDelay(int32_t delay) {
 SAPI_EXPORT int32_t SAPI_CALL sAPI_InterfacePresent(void) {
   LinkState& s = State();
   sAPI_ClearError();
-  const std::uint8_t probe[] = {0x05, 0x00, 0x24, 0x01};
+  const std::uint8_t probe[] = {kReadCommand, static_cast<std::uint8_t>(kProbeAddress >> 8),
+                                static_cast<std::uint8_t>(kProbeAddress & 0xFF), kProbeCount};
   std::copy(std::begin(probe), std::end(probe), s.SendBuffer);
   if (!SendPacket(4)) return 0;
   if (ReceiveReply(6)) return 1;
-  SetError(16);
+  SetError(SAPI_ERROR_INTERFACE_NOT_DETECTED);
   return 0;
 }
 

@@ -1,7 +1,7 @@
 // The caller's request to stop the exchange in progress, for programs that
 // end an operation on a signal. The serial layer's waits watch it.
-#include "link_state.h"
-#include "serial/stop_request.h"
+#include "link/link_state.h"
+#include "link/serial/stop_request.h"
 
 extern "C" {
 

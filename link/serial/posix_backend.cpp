@@ -14,8 +14,8 @@
 #include <ctime>
 #include <map>
 
-#include "serial_port.h"
-#include "stop_request.h"
+#include "link/serial/serial_port.h"
+#include "link/serial/stop_request.h"
 
 namespace tidewren::serial {
 

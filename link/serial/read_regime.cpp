@@ -1,4 +1,4 @@
-#include "serial_port.h"
+#include "link/serial/serial_port.h"
 
 namespace tidewren::serial {
 

@@ -1,6 +1,6 @@
-#include "simulated_backend.h"
+#include "link/serial/simulated_backend.h"
 
-#include "stop_request.h"
+#include "link/serial/stop_request.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "line_peer.h"
-#include "serial_port.h"
+#include "link/serial/line_peer.h"
+#include "link/serial/serial_port.h"
 
 namespace tidewren::serial {
 

@@ -1,4 +1,4 @@
-#include "stop_request.h"
+#include "link/serial/stop_request.h"
 
 #include <atomic>
 

@@ -3,8 +3,8 @@
 // COMMTIMEOUTS; DSR gating of input is the driver's own (fDsrSensitivity).
 #include <windows.h>
 
-#include "serial_port.h"
-#include "stop_request.h"
+#include "link/serial/serial_port.h"
+#include "link/serial/stop_request.h"
 
 namespace tidewren::serial {
 
