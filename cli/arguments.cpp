@@ -1,6 +1,7 @@
 #include "cli/arguments.h"
 
 #include <array>
+#include <cstdlib>
 #include <utility>
 
 #include "cli/values.h"
@@ -51,7 +52,7 @@ struct OptionName {
   bool takesValue;
 };
 
-constexpr std::array<OptionName, 9> kOptions{{
+constexpr std::array<OptionName, 10> kOptions{{
     {"port", 'p', kPortOption, true},
     {"delay", 'd', kDelayOption, true},
     {"extended", 'x', kExtendedOption, false},
@@ -59,6 +60,7 @@ constexpr std::array<OptionName, 9> kOptions{{
     {"output", 'o', kOutputOption, true},
     {"json", 0, 0, false},
     {"quiet", 'q', 0, false},
+    {"trace", 'v', 0, false},
     {"help", 'h', 0, false},
     {"version", 0, 0, false},
 }};
@@ -142,6 +144,8 @@ Failure ApplyOption(const OptionName& option, const std::string& value, const Co
     out.json = true;
   } else if (name == "--quiet") {
     out.quiet = true;
+  } else if (name == "--trace") {
+    out.trace = true;
   } else if (name == "--version") {
     out.version = true;
   } else {
@@ -264,7 +268,13 @@ Failure ParseArguments(int argc, const char* const* argv, Invocation& out) {
   if (out.command == Command::kNone) return UsageFailure("no command given");
   if (Failure f = ParseCommandWords(raw.words, out); f.failed()) return f;
   if (entry != nullptr && (entry->options & kPortOption) != 0 && out.port.empty()) {
-    return UsageFailure(std::string(entry->name) + " needs --port PORT ('tidewren-cli ports' lists them)");
+    // Without --port, TIDEWREN_PORT names the port (set but empty counts as not set).
+    const char* fromEnvironment = std::getenv("TIDEWREN_PORT");
+    if (fromEnvironment == nullptr || *fromEnvironment == '\0') {
+      return UsageFailure(std::string(entry->name) +
+                          " needs --port PORT, or TIDEWREN_PORT set to the port ('tidewren-cli ports' lists them)");
+    }
+    out.port = fromEnvironment;
   }
   return {};
 }

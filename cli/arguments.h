@@ -17,11 +17,12 @@ struct Invocation {
   bool help = false;            // --help: show the help of `command` (of the tool when kNone)
   bool version = false;         // --version
   Command helpTopic = Command::kNone;  // "help COMMAND"
-  std::string port;
+  std::string port;             // --port, else $TIDEWREN_PORT for the commands that take --port
   int delay = 6;
   bool extended = false;
   bool json = false;
   bool quiet = false;
+  bool trace = false;           // -v, --trace: the packet trace on standard error
   bool yes = false;
   std::string output;           // dives, dump: the file to write instead of stdout
   std::uint8_t model = 0;       // set-model

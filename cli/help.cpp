@@ -21,6 +21,7 @@ Commands:
 
 Options:
   -p, --port PORT     the serial port of the interface cable, such as /dev/ttyUSB0
+                      (default: the TIDEWREN_PORT environment variable)
   -d, --delay N       communication delay, 1 to 12 (default 6): the pause after
                       each packet is N x 5 + 30 ms
   -x, --extended      read, write: reach every address, not only 0x1E to 0x70;
@@ -29,6 +30,7 @@ Options:
   -y, --yes           restore: write without asking
       --json          results as JSON
   -q, --quiet         no status texts and no progress bar
+  -v, --trace         trace every packet on standard error (as TIDEWREN_TRACE=1)
   -h, --help          show help (after a command: that command's)
       --version       show the version
 

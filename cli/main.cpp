@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "cli/arguments.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
     std::fputs(HelpText(in.help ? in.command : in.helpTopic).c_str(), stdout);
     return 0;
   }
+  // The link reads the variable when it first opens a port.
+  if (in.trace) ::setenv("TIDEWREN_TRACE", "1", 1);
   InstallStopSignals();
   const Failure failure = Run(in, console);
   if (const int signal = CaughtStopSignal(); signal != 0) return StoppedBy(signal, failure, console);

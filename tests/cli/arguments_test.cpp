@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,19 @@ TEST(Arguments, OptionsMayStandBeforeOrAfterTheCommand) {
   EXPECT_EQ(in.delay, 12);
   EXPECT_EQ(in.address, 0x30);
   EXPECT_EQ(in.bytes, (std::vector<std::uint8_t>{0xFF, 0x0A, 0x01}));
+}
+
+TEST(Arguments, TraceIsTakenByEveryCommand) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"probe", "-p", "P", "-v"}, {"--trace", "dives", "-p", "P"}, {"ports", "--trace"}}) {
+    Invocation in;
+    ASSERT_FALSE(Parse(args, in).failed()) << args[0];
+    EXPECT_TRUE(in.trace) << args[0];
+  }
+  Invocation in;
+  ASSERT_FALSE(Parse({"probe", "-p", "P"}, in).failed());
+  EXPECT_FALSE(in.trace);
+  EXPECT_TRUE(Parse({"probe", "-p", "P", "--trace=1"}, in).failed()) << "--trace takes no value";
 }
 
 TEST(Arguments, ExtendedReachesTheWholeMemory) {
@@ -107,6 +122,76 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"ports", "--json=1"}, "takes no value"},
         BadLine{{"restore", "-p", "P"}, "missing arguments"},
         BadLine{{"help", "nothing"}, "unknown command \"nothing\""}));
+
+// TIDEWREN_PORT stands in for --port; a given --port wins. Each case sets or
+// clears the variable and puts back what was there.
+struct PortFromEnvironment {
+  const char* name;
+  const char* variable;  // nullptr: not set
+  std::vector<std::string> words;
+  const char* port;      // the port chosen, or nullptr when the line is refused
+};
+
+class PortDefault : public ::testing::TestWithParam<PortFromEnvironment> {
+ protected:
+  void SetUp() override {
+    if (const char* before = std::getenv("TIDEWREN_PORT")) saved_ = before;
+    if (GetParam().variable == nullptr) {
+      ::unsetenv("TIDEWREN_PORT");
+    } else {
+      ::setenv("TIDEWREN_PORT", GetParam().variable, 1);
+    }
+  }
+  void TearDown() override {
+    if (saved_) {
+      ::setenv("TIDEWREN_PORT", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("TIDEWREN_PORT");
+    }
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST_P(PortDefault, ComesFromTheEnvironmentWhenNoPortIsGiven) {
+  const PortFromEnvironment& c = GetParam();
+  Invocation in;
+  const Failure f = Parse(c.words, in);
+  if (c.port == nullptr) {
+    EXPECT_EQ(f.code, ExitCode::kUsage);
+    EXPECT_NE(f.message.find("needs --port PORT, or TIDEWREN_PORT"), std::string::npos) << f.message;
+    EXPECT_TRUE(in.port.empty());
+  } else {
+    EXPECT_FALSE(f.failed()) << f.message;
+    EXPECT_EQ(in.port, c.port);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PortDefault,
+    ::testing::Values(
+        PortFromEnvironment{"VariableAlone", "/dev/ttyUSB1", {"probe"}, "/dev/ttyUSB1"},
+        PortFromEnvironment{"VariableWithArguments", "/dev/ttyUSB1", {"read", "24", "4"}, "/dev/ttyUSB1"},
+        PortFromEnvironment{"VariableWithOtherOptions", "/tmp/dc", {"dump", "-x", "--delay", "3"}, "/tmp/dc"},
+        PortFromEnvironment{"LongOptionWins", "/dev/ttyUSB1", {"probe", "--port", "/dev/ttyACM0"}, "/dev/ttyACM0"},
+        PortFromEnvironment{"ShortOptionWins", "/dev/ttyUSB1", {"-p", "/dev/ttyS0", "dives"}, "/dev/ttyS0"},
+        PortFromEnvironment{"InlineOptionWins", "/dev/ttyUSB1", {"set-model", "--port=/tmp/x", "vyper"}, "/tmp/x"},
+        PortFromEnvironment{"OptionWithoutVariable", nullptr, {"probe", "-p", "/dev/ttyS0"}, "/dev/ttyS0"},
+        PortFromEnvironment{"NeitherRefused", nullptr, {"probe"}, nullptr},
+        PortFromEnvironment{"EmptyVariableRefused", "", {"restore", "dump.json"}, nullptr}),
+    [](const ::testing::TestParamInfo<PortFromEnvironment>& info) { return std::string(info.param.name); });
+
+// Commands without a port take nothing from the variable.
+TEST(PortDefaultIgnored, ByCommandsWithoutAPort) {
+  ::setenv("TIDEWREN_PORT", "/dev/ttyUSB1", 1);
+  for (const std::vector<std::string>& words : {std::vector<std::string>{"ports"}, {"help", "probe"}}) {
+    Invocation in;
+    EXPECT_FALSE(Parse(words, in).failed());
+    EXPECT_TRUE(in.port.empty()) << words.front();
+  }
+  ::unsetenv("TIDEWREN_PORT");
+}
 
 }  // namespace
 }  // namespace tidewren::cli
