@@ -18,7 +18,16 @@ constexpr const char* kByPath = "/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.
 
 class PortsWithAdapter : public ::testing::Test {
  protected:
-  void SetUp() override { ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1); }
+  void SetUp() override {
+    ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+    // umockdev-run preloads its library ahead of everything; in a build with
+    // AddressSanitizer its runtime then no longer comes first, which it
+    // accepts only when told to.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+                                "verify_asan_link_order=0";
+    ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+  }
 
   ProcessResult Ports(std::vector<std::string> options) {
     std::vector<std::string> args{"--device", TIDEWREN_FTDI_DEVICE, "--", TIDEWREN_CLI_EXECUTABLE, "ports"};
