@@ -149,10 +149,10 @@ void TMain::ShowLastError() {
   const char* message = "";
   sAPI_GetErrorMessage(&message);
   ShowStatus(message != nullptr ? message : "");
-  ExplainLostLine();
+  ExplainFailure();
 }
 
-void TMain::ExplainLostLine() {
+void TMain::ExplainFailure() {
 #if defined(Q_OS_UNIX)  // the saved code is an errno value, and the hints exist, only here
   namespace common = tidewren::common;
   const int error = static_cast<int>(sAPI_ExtendedError());

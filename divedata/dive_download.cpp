@@ -7,7 +7,6 @@
 #include "divedata/dive_stack.h"
 #include "link/commands.h"
 #include "link/link_state.h"
-#include "link/trace.h"
 
 namespace tidewren::divedata {
 
@@ -26,8 +25,7 @@ constexpr FetchSetting kFirstDive{kFirstDiveCommand, "No Dives"};
 constexpr FetchSetting kNextDive{kNextDiveCommand, "Download Complete"};
 
 std::int32_t FetchDive(const FetchSetting& setting, DiveRecord* record) {
-  link::trace::Pause(kPauseBeforeRequestMs);
-  link::Serial().Pause(kPauseBeforeRequestMs);
+  link::Pause(kPauseBeforeRequestMs);
   bool overflowed = false;
   if (RequestDive(setting.command, overflowed) == 0) return 0;
   if (State().EndOfDives == 1) {

@@ -1,6 +1,7 @@
 #include "link/link_state.h"
 
 #include "link/serial/stop_request.h"
+#include "link/trace.h"
 
 namespace tidewren::link {
 
@@ -17,6 +18,11 @@ serial::Backend& Serial() {
   LinkState& s = Storage();
   if (s.Serial == nullptr) s.Serial = &serial::OperatingSystemBackend();
   return *s.Serial;
+}
+
+void Pause(std::int32_t milliseconds) {
+  trace::Pause(milliseconds);
+  Serial().Pause(milliseconds);
 }
 
 void ResetLinkState(serial::Backend* backend) {

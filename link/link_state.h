@@ -53,6 +53,9 @@ struct LinkState {
 LinkState& State();
 // The serial service in force.
 serial::Backend& Serial();
+// The link's fixed pauses: noted in the packet trace, then slept through on
+// the serial service in force.
+void Pause(std::int32_t milliseconds);
 // Puts the state back as at program start and selects the serial service
 // (the operating system's when none is given). For tests and tools.
 void ResetLinkState(serial::Backend* backend = nullptr);

@@ -32,8 +32,7 @@ void DiscardPending() { Serial().Purge(State().PortHandle); }
 // The fixed pause before a command, then a discard, so that a byte that came
 // in during the pause (a late or stray byte) never reaches the reply.
 void PauseThenDiscard(std::int32_t milliseconds) {
-  trace::Pause(milliseconds);
-  Serial().Pause(milliseconds);
+  Pause(milliseconds);
   DiscardPending();
 }
 

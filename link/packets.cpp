@@ -69,8 +69,7 @@ std::int32_t SendPacket(std::int32_t length) {
   } else if (written < total) {
     SetError(SAPI_ERROR_WRITE);
   } else {
-    trace::Pause(PacketPauseMs());
-    Serial().Pause(PacketPauseMs());
+    Pause(PacketPauseMs());
     result = 1;
   }
   SetLineDirection(kReceive);

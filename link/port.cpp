@@ -56,8 +56,7 @@ bool ProbeForInterface() {
   for (std::int32_t attempt = 0; attempt < kProbeAttempts; ++attempt) {
     NotifyProgress(100 - attempt * (100 / kProbeAttempts));
     if (sAPI_InterfacePresent()) return true;
-    trace::Pause(kProbePauseMs);
-    Serial().Pause(kProbePauseMs);
+    Pause(kProbePauseMs);
   }
   return false;
 }

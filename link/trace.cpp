@@ -2,6 +2,8 @@
 // written with one write(2), so a trace that is on still allocates nothing.
 #include "link/trace.h"
 
+#include "link/commands.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -27,7 +29,6 @@ std::atomic<bool> g_on{false};
 namespace {
 
 constexpr int kStandardError = 2;
-constexpr std::uint16_t kModelAddress = 0x0024;
 
 std::mutex g_startMutex;
 bool g_decided = false;
@@ -87,29 +88,29 @@ unsigned Address(const std::uint8_t* b) { return static_cast<unsigned>((b[1] << 
 
 // What a command packet is, by its command bytes.
 std::size_t DescribeCommand(char* line, std::size_t used, const std::uint8_t* b, std::uint32_t n) {
-  if (n >= 4 && b[0] == 0x05) {
-    const bool probe = Address(b) == kModelAddress && b[3] == 1;
+  if (n >= 4 && b[0] == kReadCommand) {
+    const bool probe = Address(b) == kProbeAddress && b[3] == kProbeCount;
     return Append(line, kLineSize, used, probe ? "probe (read 0x%04X \u00D7%u)" : "read 0x%04X \u00D7%u",
                   Address(b), static_cast<unsigned>(b[3]));
   }
-  if (n >= 4 && b[0] == 0x06) {
+  if (n >= 4 && b[0] == kWriteCommand) {
     return Append(line, kLineSize, used, "write 0x%04X \u00D7%u", Address(b), static_cast<unsigned>(b[3]));
   }
-  if (n >= 2 && b[1] == 0xA5) {
-    if (b[0] == 0x07) return Append(line, kLineSize, used, "write-enable");
-    if (b[0] == 0x08) return Append(line, kLineSize, used, "dive request (first)");
-    if (b[0] == 0x09) return Append(line, kLineSize, used, "dive request (next)");
+  if (n >= 2 && b[1] == kCommandKey) {
+    if (b[0] == kWriteEnableCommand) return Append(line, kLineSize, used, "write-enable");
+    if (b[0] == kFirstDiveCommand) return Append(line, kLineSize, used, "dive request (first)");
+    if (b[0] == kNextDiveCommand) return Append(line, kLineSize, used, "dive request (next)");
   }
   return Append(line, kLineSize, used, "unknown command");
 }
 
 // What a good fixed-length reply answers, by its echo of the command.
 std::size_t DescribeReply(char* line, std::size_t used, const std::uint8_t* b, std::uint32_t n) {
-  if (n >= 4 && (b[0] == 0x05 || b[0] == 0x06)) {
-    return Append(line, kLineSize, used, "reply (%s 0x%04X \u00D7%u)", b[0] == 0x05 ? "read" : "write",
+  if (n >= 4 && (b[0] == kReadCommand || b[0] == kWriteCommand)) {
+    return Append(line, kLineSize, used, "reply (%s 0x%04X \u00D7%u)", b[0] == kReadCommand ? "read" : "write",
                   Address(b), static_cast<unsigned>(b[3]));
   }
-  if (n >= 2 && b[0] == 0x07 && b[1] == 0xA5) return Append(line, kLineSize, used, "reply (write-enable)");
+  if (n >= 2 && b[0] == kWriteEnableCommand && b[1] == kCommandKey) return Append(line, kLineSize, used, "reply (write-enable)");
   return Append(line, kLineSize, used, "reply");
 }
 

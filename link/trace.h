@@ -28,6 +28,7 @@ inline bool On() { return g_on.load(std::memory_order_relaxed); }
 void Start();
 
 void WriteSent(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t written, bool ok);
+// wanted: the reply's length, or 0 for a stream packet.
 void WriteReceived(Received what, const std::uint8_t* bytes, std::uint32_t got, std::uint32_t wanted);
 void WriteDirection(bool transmit, bool ok);
 void WritePause(std::int32_t milliseconds);
@@ -35,10 +36,6 @@ void WriteNote(const char* text);
 
 inline void Sent(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t written, bool ok) {
   if (On()) WriteSent(bytes, count, written, ok);
-}
-// wanted: the reply's length, or 0 for a stream packet.
-inline void Got(Received what, const std::uint8_t* bytes, std::uint32_t got, std::uint32_t wanted) {
-  if (On()) WriteReceived(what, bytes, got, wanted);
 }
 inline void Direction(bool transmit, bool ok) {
   if (On()) WriteDirection(transmit, ok);
