@@ -8,6 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}  # BUILD_DIR: another build directory
 "$root/scripts/install-deps.sh"
+source "$root/scripts/sim-port.sh"
 # Only what the main job needs: the library, the emulator, the command line and,
 # with a display, the window. The tests are built by scripts/test.sh, in the same place.
 have_display() { [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; }
@@ -30,17 +31,9 @@ stop_sim() {
 }
 trap 'stop_sim; rm -rf "$work"' EXIT
 
-: >"$work/sim.out"  # there before the background start, for the reads below
 "$sim" --model gekko --dives 3 --save "$work/memory.bin" >"$work/sim.out" 2>"$work/sim.err" &
 sim_pid=$!
-port=
-for _ in $(seq 100); do  # up to 10 s for the port's path
-  port=$(head -n 1 "$work/sim.out")
-  [[ -n $port ]] && break
-  kill -0 "$sim_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [[ -z $port ]]; then
+if ! port=$(wait_for_sim_port "$work/sim.out" "$sim_pid"); then
   echo "run: tidewren-sim did not start:" >&2
   cat "$work/sim.err" >&2
   exit 1

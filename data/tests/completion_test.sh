@@ -14,6 +14,8 @@ helpers=/usr/share/bash-completion/bash_completion
 source "$helpers"
 # shellcheck source=/dev/null
 source "$completion"
+# shellcheck source=../../scripts/sim-port.sh
+source "$(dirname "$0")/../../scripts/sim-port.sh"
 
 work=$(mktemp -d)
 sim_pid=
@@ -120,14 +122,7 @@ expect "tidewren-cli restore --port P dump-one.json "
 # Ports: a running emulator's port, as tidewren-cli ports announces it.
 "$sim" --dives 0 >"$work/sim.out" 2>"$work/sim.err" &
 sim_pid=$!
-port=
-for _ in $(seq 100); do
-  port=$(head -n 1 "$work/sim.out" 2>/dev/null)
-  [[ -n $port ]] && break
-  kill -0 "$sim_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [[ -z $port ]]; then
+if ! port=$(wait_for_sim_port "$work/sim.out" "$sim_pid"); then
   fail "tidewren-sim printed no port: $(cat "$work/sim.err")"
 else
   grep -qxF "$port (emulated)" <(tidewren-cli ports) || fail "tidewren-cli ports does not list $port"

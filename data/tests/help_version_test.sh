@@ -5,6 +5,8 @@
 #
 # Usage: help_version_test.sh --version VERSION --cli TIDEWREN-CLI --sim TIDEWREN-SIM [--window TIDEWREN]
 set -uo pipefail
+# shellcheck source=../../scripts/sim-port.sh
+source "$(dirname "$0")/../../scripts/sim-port.sh"
 declare -A given
 while [[ $# -gt 0 ]]; do
   given[${1#--}]=$2
@@ -73,12 +75,7 @@ if [[ -n ${given[window]:-} ]]; then
   "${given[sim]}" >"$work/sim.out" 2>"$work/sim.err" &
   sim_pid=$!
   trap 'kill -TERM "$sim_pid" 2>/dev/null; wait "$sim_pid"; rm -rf "$work"' EXIT
-  port=
-  for _ in $(seq 100); do
-    port=$(head -n 1 "$work/sim.out" 2>/dev/null)
-    [[ -n $port ]] && break
-    sleep 0.1
-  done
+  port=$(wait_for_sim_port "$work/sim.out" "$sim_pid") || port=
   mkdir -p "$XDG_CONFIG_HOME/Varnholt"
   printf '[General]\nDelay=1\nDirection=1\nPort=%s\n' "$port" >"$XDG_CONFIG_HOME/Varnholt/Tidewren.conf"
   run env TIDEWREN_AUTOPRESS=1 timeout 60 "$window"

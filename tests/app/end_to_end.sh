@@ -7,6 +7,7 @@
 # Usage: end_to_end.sh TIDEWREN TIDEWREN-SIM [SCREENSHOT.png]
 # Runs under Xvfb when xvfb-run is there, else on the offscreen platform.
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/sim-port.sh"
 app=$1
 sim=$2
 screenshot=${3:-}
@@ -34,17 +35,9 @@ export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan_suppressions.txt"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/Varnholt"
 
-: >"$work/sim.out"  # there before the background start, for the reads below
 "$sim" --model gekko --dives 3 --save "$work/memory.bin" >"$work/sim.out" 2>"$work/sim.err" &
 sim_pid=$!
-port=
-for _ in $(seq 100); do  # up to 10 s for the port's path
-  port=$(head -n 1 "$work/sim.out")
-  [[ -n $port ]] && break
-  kill -0 "$sim_pid" 2>/dev/null || fail "tidewren-sim ended early"
-  sleep 0.1
-done
-[[ -n $port ]] || fail "tidewren-sim printed no port"
+port=$(wait_for_sim_port "$work/sim.out" "$sim_pid") || fail "tidewren-sim ended early or printed no port"
 
 printf '[General]\nDelay=6\nDirection=1\nPort=%s\n' "$port" >"$XDG_CONFIG_HOME/Varnholt/Tidewren.conf"
 

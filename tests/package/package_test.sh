@@ -16,6 +16,8 @@
 # Usage: package_test.sh BUILD-DIR SOURCE-DIR VERSION LIBDIR WINDOW(yes|no)
 #   LIBDIR: the build's CMAKE_INSTALL_LIBDIR; WINDOW: whether the window is built.
 set -uo pipefail
+# shellcheck source=../../scripts/sim-port.sh
+source "$(dirname "$0")/../../scripts/sim-port.sh"
 
 build=$(realpath "$1")
 source_dir=$(realpath "$2")
@@ -160,17 +162,9 @@ out=$(run_packaged "$root/usr/bin/tidewren-sim" --help 2>&1) || fail "tidewren-s
 grep -q -- '--model' <<<"$out" || fail "tidewren-sim --help does not describe --model: $out"
 
 # An exchange between the two: tidewren-cli reads the model the emulator holds.
-: >"$work/sim.out"  # there before the background start, for the reads below
 run_packaged "$root/usr/bin/tidewren-sim" --model gekko >"$work/sim.out" 2>"$work/sim.err" &
 sim_pid=$!
-port=
-for _ in $(seq 100); do
-  port=$(head -n 1 "$work/sim.out")
-  [[ -n $port ]] && break
-  kill -0 "$sim_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [[ -z $port ]]; then
+if ! port=$(wait_for_sim_port "$work/sim.out" "$sim_pid"); then
   fail "tidewren-sim from the package did not start: $(cat "$work/sim.err")"
 else
   out=$(run_packaged "$root/usr/bin/tidewren-cli" --quiet probe --port "$port" 2>&1)
