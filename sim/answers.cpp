@@ -1,9 +1,9 @@
 #include "sim/answers.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "sim/checksum.h"
+#include "sim/command.h"
 
 namespace tidewren::sim {
 
@@ -11,13 +11,6 @@ namespace {
 
 std::uint8_t High(std::uint16_t a) { return static_cast<std::uint8_t>(a >> 8); }
 std::uint8_t Low(std::uint16_t a) { return static_cast<std::uint8_t>(a & 0xFF); }
-
-// "0x0024 ×1", as the host's packet trace writes an address and a count.
-std::string AddressAndCount(std::uint16_t address, std::uint8_t count) {
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%04X \u00D7%u", static_cast<unsigned>(address), static_cast<unsigned>(count));
-  return text;
-}
 
 void AppendChecksum(std::vector<std::uint8_t>& bytes) { bytes.push_back(XorOf(bytes)); }
 

@@ -14,29 +14,25 @@ bool Command::IsProbe() const {
   return kind == CommandKind::Read && Address() == kModelAddress && Count() == 1;
 }
 
-namespace {
-
-std::string AddressText(const Command& c) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%u byte%s at 0x%04X", static_cast<unsigned>(c.Count()),
-                c.Count() == 1 ? "" : "s", static_cast<unsigned>(c.Address()));
+std::string AddressAndCount(std::uint16_t address, std::uint8_t count) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%04X \u00D7%u", static_cast<unsigned>(address), static_cast<unsigned>(count));
   return text;
 }
-
-}  // namespace
 
 std::string Describe(const Command& c) {
   switch (c.kind) {
     case CommandKind::Read:
-      return "read " + AddressText(c) + (c.IsProbe() ? " (probe)" : "");
+      return c.IsProbe() ? "probe (read " + AddressAndCount(c.Address(), c.Count()) + ")"
+                         : "read " + AddressAndCount(c.Address(), c.Count());
     case CommandKind::WriteEnable:
       return "write-enable";
     case CommandKind::Write:
-      return "write " + AddressText(c);
+      return "write " + AddressAndCount(c.Address(), c.Count());
     case CommandKind::FirstDive:
-      return "first dive";
+      return "dive request (first)";
     case CommandKind::NextDive:
-      return "next dive";
+      return "dive request (next)";
     case CommandKind::Invalid:
       return "ignored: " + c.problem;
     case CommandKind::Unknown:

@@ -33,7 +33,11 @@ struct Command {
   bool IsProbe() const;                        // a read of one byte at 0x24
 };
 
-// One line of text saying what a command is, for the traffic log.
+// One line of text saying what a command is, for the traffic log, in the
+// words of the host's packet trace ("probe (read 0x0024 ×1)").
 std::string Describe(const Command& command);
+
+// "0x0024 ×1": an address and a count, as the host's packet trace writes them.
+std::string AddressAndCount(std::uint16_t address, std::uint8_t count);
 
 }  // namespace tidewren::sim

@@ -2,34 +2,6 @@
 
 namespace tidewren::sim {
 
-namespace {
-
-// "0x0024 ×1": an address and a count, written as the host's packet trace writes them.
-std::string AddressAndCount(const Command& c) {
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%04X \u00D7%u", static_cast<unsigned>(c.Address()),
-                static_cast<unsigned>(c.Count()));
-  return text;
-}
-
-}  // namespace
-
-std::string CommandWords(const Command& command) {
-  switch (command.kind) {
-    case CommandKind::Read:
-      return command.IsProbe() ? "probe (read " + AddressAndCount(command) + ")"
-                               : "read " + AddressAndCount(command);
-    case CommandKind::Write:
-      return "write " + AddressAndCount(command);
-    case CommandKind::FirstDive:
-      return "dive request (first)";
-    case CommandKind::NextDive:
-      return "dive request (next)";
-    default:
-      return Describe(command);
-  }
-}
-
 std::string TrafficLine(std::int64_t atNs, const char* direction, std::span<const std::uint8_t> bytes,
                         const std::string& meaning) {
   char stamp[32];
@@ -45,7 +17,7 @@ std::string TrafficLine(std::int64_t atNs, const char* direction, std::span<cons
 
 void SimListener::CommandReceived(const Command& command) {
   if (log_ == nullptr) return;
-  std::fprintf(log_, "%s\n", TrafficLine(command.endNs, "in ", command.bytes, CommandWords(command)).c_str());
+  std::fprintf(log_, "%s\n", TrafficLine(command.endNs, "in ", command.bytes, Describe(command)).c_str());
   std::fflush(log_);
 }
 

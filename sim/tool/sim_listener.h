@@ -14,9 +14,6 @@ namespace tidewren::sim {
 std::string TrafficLine(std::int64_t atNs, const char* direction, std::span<const std::uint8_t> bytes,
                         const std::string& meaning);
 
-// What a command is, in the words of the host's packet trace.
-std::string CommandWords(const Command& command);
-
 class SimListener final : public DeviceListener {
  public:
   // log: where traffic lines go, or nullptr; savePath: empty for no saving.
