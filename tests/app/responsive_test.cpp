@@ -22,9 +22,6 @@ using ::testing::IsEmpty;
 using Log = std::vector<std::string>;
 using Bytes = std::vector<std::uint8_t>;
 
-const Log kSuccess = {"status: Beginning Procedure", "pause 750", "status: Searching for Interface",
-                      "status: Comm Opened Successfully!", "status: Setting Computer Type", "pause 1000",
-                      "status: Finished"};
 
 // Logs the window's hiding, which is what its close does.
 class HideLog final : public QObject {

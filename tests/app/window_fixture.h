@@ -35,6 +35,11 @@
 
 namespace tidewren::testing {
 
+// What a press that changes the model records: each status text and pause, in order.
+inline const std::vector<std::string> kSuccess = {
+    "status: Beginning Procedure", "pause 750", "status: Searching for Interface",
+    "status: Comm Opened Successfully!", "status: Setting Computer Type", "pause 1000", "status: Finished"};
+
 struct ErrorBoxShown {
   QString title;
   QString message;

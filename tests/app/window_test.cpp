@@ -27,9 +27,6 @@ struct Outcome {
   friend void PrintTo(const Outcome& o, std::ostream* os) { *os << o.name; }
 };
 
-const Log kSuccess = {"status: Beginning Procedure", "pause 750", "status: Searching for Interface",
-                      "status: Comm Opened Successfully!", "status: Setting Computer Type", "pause 1000",
-                      "status: Finished"};
 
 Log WriteFails(const char* message) {
   return {"status: Beginning Procedure", "pause 750", "status: Searching for Interface",

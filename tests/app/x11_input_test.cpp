@@ -24,9 +24,6 @@ namespace {
 using ::testing::ElementsAreArray;
 using Log = std::vector<std::string>;
 
-const Log kSuccess = {"status: Beginning Procedure", "pause 750", "status: Searching for Interface",
-                      "status: Comm Opened Successfully!", "status: Setting Computer Type", "pause 1000",
-                      "status: Finished"};
 
 // A second client of the X server, the window's user and window manager.
 class XClient {
