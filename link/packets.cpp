@@ -26,6 +26,17 @@ bool ReadOrFail(std::uint8_t* into, std::uint32_t count, std::uint32_t& got) {
 bool ApplyTimeouts(const serial::Timeouts& timeouts) {
   return Serial().SetTimeouts(State().PortHandle, timeouts);
 }
+
+// A USB adapter may report a write as done while its last bytes still wait in
+// the adapter. Keeps the line transmitting until the packet has had its wire
+// time since the write began; after a write that waited for the bytes to
+// leave, this pauses for nothing.
+void HoldForWireTime(std::int64_t writeBeganNs, std::uint32_t bytes) {
+  constexpr std::int64_t kNsPerMs = 1'000'000;
+  const std::int64_t leftNs =
+      writeBeganNs + static_cast<std::int64_t>(bytes) * serial::kByteTimeNs2400 - Serial().NowNs();
+  if (leftNs > 0) Pause(static_cast<std::int32_t>((leftNs + kNsPerMs - 1) / kNsPerMs));
+}
 }  // namespace
 
 std::uint8_t PacketChecksum(const std::uint8_t* bytes, std::int32_t count) {
@@ -61,6 +72,7 @@ std::int32_t SendPacket(std::int32_t length) {
   const std::uint32_t total = static_cast<std::uint32_t>(length) + 1;
   std::uint32_t written = 0;
   std::int32_t result = 0;
+  const std::int64_t writeBeganNs = Serial().NowNs();
   const bool wrote = Serial().Write(s.PortHandle, s.SendBuffer, total, written);
   trace::Sent(s.SendBuffer, total, written, wrote);
   if (!wrote) {
@@ -69,6 +81,7 @@ std::int32_t SendPacket(std::int32_t length) {
   } else if (written < total) {
     SetError(SAPI_ERROR_WRITE);
   } else {
+    HoldForWireTime(writeBeganNs, total);
     Pause(PacketPauseMs());
     result = 1;
   }

@@ -29,7 +29,7 @@ std::int64_t NowMs() {
 
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 
-std::int64_t NowNs() {
+std::int64_t MonotonicNs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::int64_t>(ts.tv_sec) * kNsPerSecond + ts.tv_nsec;
@@ -39,7 +39,7 @@ std::int64_t NowNs() {
 void SleepUntil(std::int64_t untilNs) {
   const int wake = StopWakeDescriptor();
   while (!StopRequested()) {
-    const std::int64_t left = untilNs - NowNs();
+    const std::int64_t left = untilNs - MonotonicNs();
     if (left <= 0) return;
     const timespec nap{static_cast<time_t>(left / kNsPerSecond), static_cast<long>(left % kNsPerSecond)};
     if (wake >= 0) {
@@ -149,6 +149,7 @@ class PosixBackend final : public Backend {
   bool Close(Handle port) override;
   std::uint32_t LastError() const override { return lastError_; }
   void Pause(std::int32_t milliseconds) override;
+  std::int64_t NowNs() const override { return MonotonicNs(); }
 
  private:
   bool Fail(int error) {
@@ -473,7 +474,7 @@ void PosixBackend::AwaitLineTime(const PortExtras& extras, std::uint32_t remaini
   std::int64_t waitUs = bits * 1'000'000LL * (remaining - 1) / s.BaudRate;
   if (deadlineMs >= 0) waitUs = std::min(waitUs, (deadlineMs - NowMs()) * 1000);
   if (waitUs < 2000) return;
-  SleepUntil(NowNs() + waitUs * 1000);
+  SleepUntil(MonotonicNs() + waitUs * 1000);
 }
 
 bool PosixBackend::Close(Handle port) {
@@ -490,7 +491,7 @@ bool PosixBackend::Close(Handle port) {
 
 void PosixBackend::Pause(std::int32_t milliseconds) {
   if (milliseconds <= 0) return;
-  SleepUntil(NowNs() + static_cast<std::int64_t>(milliseconds) * 1'000'000);
+  SleepUntil(MonotonicNs() + static_cast<std::int64_t>(milliseconds) * 1'000'000);
 }
 
 }  // namespace

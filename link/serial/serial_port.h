@@ -71,6 +71,9 @@ struct Timeouts {
 
 inline constexpr std::uint32_t kMaxTimeout = 0xFFFFFFFFu;
 
+// Wire time of one byte at 2400 baud 8-O-1: 11 bits.
+inline constexpr std::int64_t kByteTimeNs2400 = 11LL * 1'000'000'000LL / 2400;
+
 // How a read behaves under a timeout record:
 //  - interval and multiplier both kMaxTimeout, constant c in 1..kMaxTimeout-1:
 //    return at once with the bytes waiting; if none, with the first to arrive;
@@ -110,6 +113,8 @@ class Backend {
   virtual std::uint32_t LastError() const = 0;
   // Pauses the calling thread; a negative pause is a pause of 0.
   virtual void Pause(std::int32_t milliseconds) = 0;
+  // A monotonic clock in nanoseconds, the one Pause and the timeouts run on.
+  virtual std::int64_t NowNs() const = 0;
 };
 
 // The operating system's own serial service (POSIX termios, or Win32).

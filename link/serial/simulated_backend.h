@@ -19,9 +19,6 @@
 
 namespace tidewren::serial {
 
-// Wire time of one byte at 2400 baud 8-O-1: 11 bits.
-inline constexpr std::int64_t kByteTimeNs2400 = 11LL * 1'000'000'000LL / 2400;
-
 inline constexpr std::int64_t Ms(std::int64_t ms) { return ms * 1'000'000LL; }
 
 enum class Op {
@@ -65,7 +62,6 @@ class SimulatedBackend final : public Backend {
   void SetWriteBlocksForWireTime(bool blocks) { writeBlocks_ = blocks; }
 
   // ---- inspection -------------------------------------------------------------
-  std::int64_t NowNs() const { return nowNs_; }
   void AdvanceTo(std::int64_t atNs);
   const std::vector<TraceEntry>& Trace() const { return trace_; }
   void ClearTrace() { trace_.clear(); }
@@ -93,6 +89,7 @@ class SimulatedBackend final : public Backend {
   bool Close(Handle port) override;
   std::uint32_t LastError() const override { return lastError_; }
   void Pause(std::int32_t milliseconds) override;
+  std::int64_t NowNs() const override { return nowNs_; }
 
  private:
   struct TimedByte {

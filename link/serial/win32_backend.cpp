@@ -130,6 +130,15 @@ class Win32Backend final : public Backend {
     WaitForSingleObject(static_cast<HANDLE>(StopWakeEvent()),
                         milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0);
   }
+  std::int64_t NowNs() const override {
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER count;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&count);
+    const std::int64_t perSecond = frequency.QuadPart;
+    return count.QuadPart / perSecond * 1'000'000'000LL +
+           count.QuadPart % perSecond * 1'000'000'000LL / perSecond;
+  }
 
  private:
   bool Failed() {
