@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Cross-builds the library (libtidewren.dll with its import library),
+# tidewren-cli and the unit tests for Windows with mingw-w64, into
+# build-windows-ARCH/ (the programs and the DLL in its bin/ folder).
+# Installs the cross compiler when it is missing. The window is not built:
+# there is no Qt for mingw-w64 in Debian.
+# Usage: scripts/build-windows.sh [x86_64|i686] [--target NAME]... [cmake options...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+arch=${1:-x86_64}
+shift || true
+case $arch in
+  x86_64) package=g++-mingw-w64-x86-64-posix ;;
+  i686) package=g++-mingw-w64-i686-posix ;;
+  *) echo "build-windows: unknown architecture '$arch' (x86_64 or i686)" >&2; exit 2 ;;
+esac
+targets=()
+options=()
+while [[ $# -gt 0 ]]; do
+  if [[ $1 == --target ]]; then
+    [[ $# -ge 2 ]] || { echo "build-windows: --target needs a name" >&2; exit 2; }
+    targets+=("$2")
+    shift 2
+  else
+    options+=("$1")
+    shift
+  fi
+done
+
+source "$root/scripts/debian-packages.sh"
+install_missing_packages "$package" googletest
+
+dir=$root/build-windows-$arch
+cmake -S "$root" -B "$dir" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-$arch.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTIDEWREN_BUILD_APP=OFF \
+  -DTIDEWREN_GTEST_SOURCE_DIR=/usr/src/googletest \
+  ${options[@]+"${options[@]}"} >/dev/null
+cmake --build "$dir" -j"$(nproc)" ${targets[@]+--target "${targets[@]}"}
