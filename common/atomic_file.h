@@ -11,9 +11,11 @@ namespace tidewren::common {
 // Writes `contents` to a new temporary file in the directory of `path`, with
 // a name nobody can know beforehand, created exclusively and never through a
 // symlink; syncs it and renames it over `path`. The file gets the permissions
-// any newly created file gets under the process's umask. Returns 0, or the
-// errno of the step that failed; on failure no temporary is left behind and
-// `path` is untouched.
+// any newly created file gets under the process's umask (on Windows, those
+// the directory hands down). Returns 0, or the system's error code of the
+// step that failed (errno; on Windows a Win32 error code, see
+// system_error_text.h); on failure no temporary is left behind and `path` is
+// untouched.
 [[nodiscard]] int WriteFileAtomically(const std::string& path, std::string_view contents);
 
 }  // namespace tidewren::common

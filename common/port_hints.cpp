@@ -1,80 +1,21 @@
+// The parts of the port hints that do not depend on the system's error codes.
 #include "common/port_hints.h"
 
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include "common/port_hint_texts.h"
 
 namespace tidewren::common {
 
-namespace {
+namespace hint_texts {
 
-// Linux device numbers of the two terminal devices that are not lines of their own.
-constexpr unsigned kTtyAuxMajor = 5;
-constexpr unsigned kOwnTerminalMinor = 0;     // /dev/tty
-constexpr unsigned kPtyMultiplexerMinor = 2;  // /dev/ptmx
-
-constexpr unsigned kGroupReadWrite = 060;
-constexpr unsigned kOthersReadWrite = 006;
-
-std::string Octal(unsigned mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04o", mode & 07777u);
-  return text;
+std::string NotASerialPortText(const std::string& port, const std::string& what) {
+  return port + " is not a serial port (" + what + ")";
 }
 
-std::string Quoted(const std::string& name) { return "'" + name + "'"; }
-
-std::vector<std::string> PermissionHints(const std::string& port, const PortFacts& facts) {
-  if (facts.kind == PortKind::kUnknown) {
-    return {"a directory on the way to " + port + " refuses this user (ls -ld each directory of the path)"};
-  }
-  if (facts.kind != PortKind::kSerialDevice) return {};
-  const std::string mode = " (mode " + Octal(facts.mode) + ")";
-  if ((facts.mode & kOthersReadWrite) == kOthersReadWrite) {
-    return {port + " lets everyone read and write it" + mode + ", yet the system refused: an access list " +
-            "(getfacl " + port + ") or a security module refuses this user"};
-  }
-  const bool groupMayUse = (facts.mode & kGroupReadWrite) == kGroupReadWrite && facts.groupGid != 0;
-  if (!groupMayUse) {
-    const std::string who = (facts.mode & kGroupReadWrite) == kGroupReadWrite
-                                ? "its owner " + Quoted(facts.ownerName) + " and the system group 'root'"
-                                : "its owner " + Quoted(facts.ownerName);
-    return {port + " may be opened only by " + who + mode,
-            "users usually get access through a group such as 'dialout' that may read and write the port, or a " +
-                std::string("udev rule that gives the port such a group or mode; ask the machine's administrator")};
-  }
-  const std::string group = Quoted(facts.groupName);
-  if (facts.sessionHasGroup) {
-    return {port + " belongs to group " + group + ", which this session has; its permissions (ls -l " + port +
-            ") still refuse access"};
-  }
-  if (facts.userListedInGroup) {
-    return {port + " belongs to group " + group + "; you have joined it, but only a new login brings the group " +
-            "into your session: log out and in again"};
-  }
-  return {port + " belongs to group " + group + "; join it with 'sudo usermod -aG " + facts.groupName +
-          " $USER', then log out and in again (a new login is needed after joining)"};
-}
-
-std::vector<std::string> BusyHints(const std::string& port, const PortFacts& facts) {
-  std::vector<std::string> hints;
-  if (!facts.holders.empty()) {
-    std::string list;
-    for (const std::string& holder : facts.holders) list += (list.empty() ? "" : ", ") + holder;
-    hints.push_back(port + " is held by " + list);
-  }
-  hints.push_back("another program has the port open (a terminal program, a tidewren-cli command, a Tidewren " +
-                  std::string("window), or ModemManager is probing it ('sudo systemctl stop ModemManager'); close it ") +
-                  "and try again");
+std::vector<std::string> NotSerialHints(const std::string& sentence, const PortFacts& facts) {
+  std::vector<std::string> hints{sentence};
+  for (std::string& suggestion : SerialPortSuggestions(facts)) hints.push_back(std::move(suggestion));
   return hints;
 }
 
@@ -96,16 +37,6 @@ std::string PortsHere(const PortFacts& facts) {
                                  : "the serial ports on this machine: " + facts.portsHere;
 }
 
-std::string NotASerialPortText(const std::string& port, const std::string& what) {
-  return port + " is not a serial port (" + what + ")";
-}
-
-std::vector<std::string> NotSerialHints(const std::string& sentence, const PortFacts& facts) {
-  std::vector<std::string> hints{sentence};
-  for (std::string& suggestion : SerialPortSuggestions(facts)) hints.push_back(std::move(suggestion));
-  return hints;
-}
-
 std::string WentAway(const std::string& port, const PortFacts& facts) {
   return "the cable or the dive computer went away from " + port +
          (facts.kind == PortKind::kMissing ? " (the port is gone)" : "") +
@@ -113,30 +44,16 @@ std::string WentAway(const std::string& port, const PortFacts& facts) {
          "computer sits in the cable, and try again";
 }
 
-bool SessionHasGroup(gid_t gid) {
-  if (getegid() == gid) return true;
-  const int count = getgroups(0, nullptr);
-  if (count <= 0) return false;
-  std::vector<gid_t> groups(static_cast<std::size_t>(count));
-  const int got = getgroups(count, groups.data());
-  return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
-}
+}  // namespace hint_texts
 
-bool GroupListsUser(const group& entry) {
-  const passwd* user = getpwuid(getuid());
-  if (user == nullptr || entry.gr_mem == nullptr) return false;
-  for (char** member = entry.gr_mem; *member != nullptr; ++member) {
-    if (std::string(*member) == user->pw_name) return true;
-  }
-  return false;
-}
+using hint_texts::NotASerialPortText;
 
-std::string ProcessName(const std::filesystem::path& process) {
-  std::ifstream comm(process / "comm");
-  std::string name;
-  std::getline(comm, name);
-  return name.empty() ? "?" : name;
-}
+namespace {
+
+// Linux device numbers of the two terminal devices that are not lines of their own.
+constexpr unsigned kTtyAuxMajor = 5;
+constexpr unsigned kOwnTerminalMinor = 0;     // /dev/tty
+constexpr unsigned kPtyMultiplexerMinor = 2;  // /dev/ptmx
 
 }  // namespace
 
@@ -180,98 +97,8 @@ std::vector<std::string> SerialPortSuggestions(const PortFacts& facts) {
   if (facts.kind == PortKind::kPtyMultiplexer) {
     hints.push_back("for the emulator, use the /dev/pts/N path that tidewren-sim prints");
   }
-  hints.push_back(PortsHere(facts));
+  hints.push_back(hint_texts::PortsHere(facts));
   return hints;
-}
-
-std::vector<std::string> MakePortHints(const std::string& port, PortStage stage, int systemError,
-                                       const PortFacts& facts) {
-  if (stage == PortStage::kInUse) {
-    // The port was open: a line that now fails at the system's level has lost its device.
-    if (systemError == EIO || systemError == ENXIO || systemError == ENODEV) return {WentAway(port, facts)};
-    return {};
-  }
-  // Whatever the error, a path that is no serial port is the first thing to fix.
-  if (const std::optional<std::string> sentence = NotASerialPort(port, facts.kind)) {
-    return NotSerialHints(*sentence, facts);
-  }
-  switch (systemError) {
-    case EACCES:
-    case EPERM:
-      return PermissionHints(port, facts);
-    case EBUSY:
-      return BusyHints(port, facts);
-    case ENOENT:
-      return MissingHints(port, facts);
-    case ENXIO:
-    case ENODEV:
-      // The device file names hardware that is not there (an unplugged USB adapter).
-      if (facts.kind == PortKind::kMissing) return MissingHints(port, facts);
-      return {"no device answers behind " + port + ": the USB adapter it stands for was unplugged, or the " +
-                  "port has no hardware; plug the cable in again",
-              PortsHere(facts)};
-    case EIO:
-      return {WentAway(port, facts)};
-    case ENOTTY:
-      return NotSerialHints(NotASerialPortText(port, "a device that is not a terminal"), facts);
-    default:
-      return {};
-  }
-}
-
-PortFacts DescribePort(const std::string& port) {
-  PortFacts facts;
-  struct stat st {};
-  if (::stat(port.c_str(), &st) != 0) {
-    facts.kind = errno == ENOENT || errno == ENOTDIR ? PortKind::kMissing : PortKind::kUnknown;
-    return facts;
-  }
-  facts.kind = KindOf(st.st_mode, major(st.st_rdev), minor(st.st_rdev));
-  facts.ownerUid = st.st_uid;
-  facts.groupGid = st.st_gid;
-  facts.mode = st.st_mode & 07777u;
-  const passwd* owner = getpwuid(st.st_uid);
-  facts.ownerName = owner != nullptr ? owner->pw_name : std::to_string(st.st_uid);
-  const group* entry = getgrgid(st.st_gid);
-  facts.groupName = entry != nullptr ? entry->gr_name : std::to_string(st.st_gid);
-  facts.sessionHasGroup = SessionHasGroup(st.st_gid);
-  facts.userListedInGroup = entry != nullptr && GroupListsUser(*entry);
-  return facts;
-}
-
-std::vector<std::string> PortHolders(const std::string& port) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path device = fs::canonical(port, ec);
-  if (ec) return {};
-  std::vector<std::string> holders;
-  const std::string self = std::to_string(getpid());
-  // Processes come and go while the list is read: every step takes its error code and goes on.
-  for (fs::directory_iterator process("/proc", ec), end; !ec && process != end; process.increment(ec)) {
-    const std::string pid = process->path().filename().string();
-    if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code fdError;
-    for (fs::directory_iterator fd(process->path() / "fd", fdError); !fdError && fd != end; fd.increment(fdError)) {
-      std::error_code linkError;
-      if (fs::read_symlink(fd->path(), linkError) == device) {
-        holders.push_back(ProcessName(process->path()) + " (pid " + pid + ")");
-        break;
-      }
-    }
-  }
-  return holders;
-}
-
-std::vector<std::string> PortHints(const std::string& port, PortStage stage, int systemError,
-                                   const PortLister& listPorts) {
-  PortFacts facts = DescribePort(port);
-  if (stage == PortStage::kOpening) {
-    if (systemError == EBUSY) facts.holders = PortHolders(port);
-    const bool listed =
-        facts.kind != PortKind::kSerialDevice || systemError == ENXIO || systemError == ENODEV || systemError == ENOTTY;
-    if (listed && listPorts) facts.portsHere = listPorts();
-  }
-  return MakePortHints(port, stage, systemError, facts);
 }
 
 }  // namespace tidewren::common

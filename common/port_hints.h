@@ -6,8 +6,10 @@
 // path is (PortFacts), so that every rule can be stated as a table:
 // DescribePort gathers the facts from the file system and the user database,
 // PortHints puts both together. The texts name no program's own controls or
-// options, so they read right wherever they are shown. POSIX only: the
-// system error is an errno value.
+// options, so they read right wherever they are shown. The system error is
+// an errno value on POSIX systems and a Win32 error code on Windows; there a
+// port's facts are only its kind (a COM name is taken for a serial device),
+// and no holders are known.
 #pragma once
 
 #include <functional>

@@ -1,0 +1,24 @@
+// The sentences of the port hints that every platform shares; the rules that
+// pick them by the system's error live beside each platform's error codes
+// (port_hints_posix.cpp, port_hints_win32.cpp).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/port_hints.h"
+
+namespace tidewren::common::hint_texts {
+
+// "<port> is not a serial port (<what>)".
+std::string NotASerialPortText(const std::string& port, const std::string& what);
+// The sentence, then where to find a serial port instead.
+std::vector<std::string> NotSerialHints(const std::string& sentence, const PortFacts& facts);
+// For a port that is not there, with the ports that are.
+std::vector<std::string> MissingHints(const std::string& port, const PortFacts& facts);
+// The serial ports on this machine, or that there are none.
+std::string PortsHere(const PortFacts& facts);
+// For a port whose device went away while it was open, or when opened.
+std::string WentAway(const std::string& port, const PortFacts& facts);
+
+}  // namespace tidewren::common::hint_texts
