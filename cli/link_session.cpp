@@ -1,10 +1,9 @@
 #include "cli/link_session.h"
 
-#include <cstring>
-
 #include "cli/probe_answers.h"
 #include "cli/serial_ports.h"
 #include "common/port_hints.h"
+#include "common/system_error_text.h"
 #include "tidewren/sapi.h"
 
 namespace tidewren::cli {
@@ -28,7 +27,7 @@ std::string LinkMessage() {
 
 std::string SystemText() {
   const unsigned system = sAPI_ExtendedError();
-  return system == 0 ? "" : std::strerror(static_cast<int>(system));
+  return system == 0 ? "" : common::SystemErrorText(system);
 }
 
 std::string LinkErrorText() {
@@ -49,7 +48,7 @@ LinkSession::~LinkSession() {
   g_session = nullptr;
 }
 
-void LinkSession::OnStatus(const char* const* text) {
+void SAPI_CALL LinkSession::OnStatus(const char* const* text) {
   if (g_session == nullptr || text == nullptr || *text == nullptr) return;
   LinkSession& self = *g_session;
   const std::string status = *text;
@@ -61,7 +60,7 @@ void LinkSession::OnStatus(const char* const* text) {
   self.console_.Status(status);
 }
 
-void LinkSession::OnProgress(int percent) {
+void SAPI_CALL LinkSession::OnProgress(std::int32_t percent) {
   if (g_session == nullptr) return;
   LinkSession& self = *g_session;
   // While opening, the values 100, 75, 50, 25 each announce one probe.

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "cli/console.h"
 #include "cli/failure.h"
 #include "cli/progress_bar.h"
+#include "tidewren/sapi.h"
 
 namespace tidewren::cli {
 
@@ -37,8 +39,9 @@ class LinkSession {
   void EndProgress();
 
  private:
-  static void OnStatus(const char* const* text);
-  static void OnProgress(int percent);
+  // Handed to the link: in its calling convention (stdcall on 32-bit Windows).
+  static void SAPI_CALL OnStatus(const char* const* text);
+  static void SAPI_CALL OnProgress(std::int32_t percent);
 
   Failure OpenFailure(const std::string& port, int delay) const;
 

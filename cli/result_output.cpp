@@ -2,17 +2,19 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "common/atomic_file.h"
 #include "common/standard_descriptors.h"
+#include "common/system_error_text.h"
 
 namespace tidewren::cli {
 
 namespace {
 
+// `error`: errno after the C library failed, or what WriteFileAtomically returned
+// (on Windows a Win32 code).
 Failure CannotWrite(const std::string& what, int error) {
-  return {ExitCode::kFailed, "cannot write " + what + ": " + std::strerror(error), {}};
+  return {ExitCode::kFailed, "cannot write " + what + ": " + common::SystemErrorText(static_cast<unsigned>(error)), {}};
 }
 
 }  // namespace

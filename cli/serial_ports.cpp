@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
-#if defined(TIDEWREN_HAVE_LIBUDEV)
+#if defined(_WIN32)
+#include <windows.h>
+#elif defined(TIDEWREN_HAVE_LIBUDEV)
 #include <libudev.h>
 #endif
 
@@ -20,6 +22,8 @@ std::string Lower(const std::string& text) {
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return lower;
 }
+
+#if !defined(_WIN32)
 
 // Terminals that a driver registered for a device (a UART, a USB adapter);
 // virtual consoles and pseudo-terminals have no device link. Used where
@@ -36,6 +40,8 @@ void AddSysfsPorts(std::vector<SerialPort>& ports) {
     }
   }
 }
+
+#endif
 
 #if defined(TIDEWREN_HAVE_LIBUDEV)
 
@@ -107,11 +113,44 @@ bool AddUdevPorts(std::vector<SerialPort>& ports) {
 
 #endif
 
+#if defined(_WIN32)
+
+// The machine's serial device map: one value per port, its data the port's
+// name ("COM3"), which is what the link opens.
+void AddSerialDeviceMap(std::vector<SerialPort>& ports) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_QUERY_VALUE, &key) !=
+      ERROR_SUCCESS) {
+    return;  // no serial port has ever been there
+  }
+  for (DWORD index = 0;; ++index) {
+    char valueName[256];
+    DWORD valueNameLength = sizeof valueName;
+    BYTE data[256];
+    DWORD dataLength = sizeof data - 1;
+    DWORD type = 0;
+    const LONG result = RegEnumValueA(key, index, valueName, &valueNameLength, nullptr, &type, data, &dataLength);
+    if (result == ERROR_NO_MORE_ITEMS) break;
+    if (result != ERROR_SUCCESS || type != REG_SZ) continue;  // too long, or not a name: not a port of ours
+    data[dataLength] = 0;
+    SerialPort port;
+    port.path = reinterpret_cast<const char*>(data);
+    if (!port.path.empty()) ports.push_back(std::move(port));
+  }
+  RegCloseKey(key);
+}
+
+#endif
+
 void AddHardwarePorts(std::vector<SerialPort>& ports) {
+#if defined(_WIN32)
+  AddSerialDeviceMap(ports);
+#else
 #if defined(TIDEWREN_HAVE_LIBUDEV)
   if (AddUdevPorts(ports)) return;
 #endif
   AddSysfsPorts(ports);
+#endif
 }
 
 // A device's own words, made safe to print: no control characters reach the terminal.
