@@ -23,6 +23,9 @@ if(NOT WIN32 AND NOT APPLE)
     -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/exports.map)
   set_target_properties(tidewren PROPERTIES LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/exports.map)
 endif()
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows_dll.cmake)  # version resource, exported names
+endif()
 
 add_library(tidewren_internal STATIC ${TIDEWREN_OBJECTS})
 target_include_directories(tidewren_internal PUBLIC

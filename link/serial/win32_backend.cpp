@@ -3,6 +3,8 @@
 // COMMTIMEOUTS; DSR gating of input is the driver's own (fDsrSensitivity).
 #include <windows.h>
 
+#include <string>
+
 #include "link/serial/serial_port.h"
 #include "link/serial/stop_request.h"
 
@@ -11,6 +13,16 @@ namespace tidewren::serial {
 namespace {
 
 HANDLE AsHandle(Handle port) { return reinterpret_cast<HANDLE>(port); }
+
+// The name in the device namespace: "COM10" and above open only as
+// "\\.\COM10", and the prefix does no harm to COM1 to COM9. A name that
+// starts with two backslashes (the device namespace, "\\?\", a network
+// path) and the empty name go through unchanged.
+std::string DeviceName(const char* name) {
+  const std::string given = name != nullptr ? name : "";
+  if (given.empty() || given.rfind("\\\\", 0) == 0) return given;
+  return "\\\\.\\" + given;
+}
 
 void ToDcb(const LineSettings& s, DCB& d) {
   d.BaudRate = s.BaudRate;
@@ -55,7 +67,9 @@ void FromDcb(const DCB& d, LineSettings& s) {
 class Win32Backend final : public Backend {
  public:
   Handle Open(const char* name) override {
-    HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    // No sharing, no overlapped I/O: every call blocks, and its counts are final.
+    const std::string device = DeviceName(name);
+    HANDLE h = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       Failed();
       return kNoPort;
@@ -105,11 +119,18 @@ class Win32Backend final : public Backend {
   bool Write(Handle port, const std::uint8_t* bytes, std::uint32_t count,
              std::uint32_t& written) override {
     written = 0;
-    if (StopRequested()) return Stopped();
-    DWORD n = 0;
-    const BOOL ok = WriteFile(AsHandle(port), bytes, count, &n, nullptr);
-    written = n;
-    return ok ? true : Failed();
+    // Under a write timeout WriteFile succeeds with the bytes taken so far:
+    // write the rest until all are taken, a call fails, or one takes none.
+    // `written` is always what was taken, never merely what was asked.
+    while (written < count) {
+      if (StopRequested()) return Stopped();
+      DWORD n = 0;
+      const BOOL ok = WriteFile(AsHandle(port), bytes + written, count - written, &n, nullptr);
+      written += n;
+      if (!ok) return Failed();
+      if (n == 0) break;  // no progress: the caller sees the short count
+    }
+    return true;
   }
   bool Read(Handle port, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& got) override {
     got = 0;
