@@ -1,156 +1,62 @@
 #include "cli/arguments.h"
 
-#include <array>
 #include <cstdlib>
-#include <utility>
 
+#include "cli/command_line.h"
 #include "cli/values.h"
 
 namespace tidewren::cli {
 
 namespace {
 
-enum Option : unsigned {
-  kPortOption = 1u << 0,
-  kDelayOption = 1u << 1,
-  kExtendedOption = 1u << 2,
-  kYesOption = 1u << 3,
-  kOutputOption = 1u << 4,
-};
-
-struct CommandEntry {
-  Command command;
-  const char* name;
-  unsigned options;  // beside --json, --quiet and --help, which every command takes
-};
-
-constexpr unsigned kPortOptions = kPortOption | kDelayOption;
-
-constexpr std::array<CommandEntry, 9> kCommands{{
-    {Command::kHelp, "help", 0},
-    {Command::kPorts, "ports", 0},
-    {Command::kProbe, "probe", kPortOptions},
-    {Command::kSetModel, "set-model", kPortOptions},
-    {Command::kRead, "read", kPortOptions | kExtendedOption},
-    {Command::kWrite, "write", kPortOptions | kExtendedOption},
-    {Command::kDives, "dives", kPortOptions | kOutputOption},
-    {Command::kDump, "dump", kPortOptions | kExtendedOption | kOutputOption},
-    {Command::kRestore, "restore", kPortOptions | kYesOption},
-}};
-
-const CommandEntry* EntryOf(Command command) {
-  for (const CommandEntry& entry : kCommands) {
-    if (entry.command == command) return &entry;
+// CLI11 names the option at the start of the message of an ArgumentMismatch:
+// "--port: 1 required PORT missing" when the line ends before its value,
+// "json was given a disallowed flag override" after --json=1.
+std::string Explain(const CLI::ParseError& error) {
+  const std::string what = error.what();
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    const OptionSpec* spec = FindOption(std::string_view(what).substr(0, what.find_first_of(": ")));
+    if (spec != nullptr) {
+      const char* fault = spec->valueName != nullptr ? " needs a value" : " takes no value";
+      return "option --" + std::string(spec->longName) + fault;
+    }
   }
-  return nullptr;
+  return what;
 }
 
-struct OptionName {
-  const char* longName;
-  char shortName;
-  unsigned bit;  // 0 for the options every command takes
-  bool takesValue;
-};
-
-constexpr std::array<OptionName, 10> kOptions{{
-    {"port", 'p', kPortOption, true},
-    {"delay", 'd', kDelayOption, true},
-    {"extended", 'x', kExtendedOption, false},
-    {"yes", 'y', kYesOption, false},
-    {"output", 'o', kOutputOption, true},
-    {"json", 0, 0, false},
-    {"quiet", 'q', 0, false},
-    {"trace", 'v', 0, false},
-    {"help", 'h', 0, false},
-    {"version", 0, 0, false},
-}};
-
-const OptionName* FindOption(const std::string& arg, std::string& inlineValue, bool& hasInlineValue) {
-  hasInlineValue = false;
-  std::string name;
-  if (arg.rfind("--", 0) == 0) {
-    name = arg.substr(2);
-    const std::size_t equals = name.find('=');
-    if (equals != std::string::npos) {
-      inlineValue = name.substr(equals + 1);
-      hasInlineValue = true;
-      name.erase(equals);
-    }
-    for (const OptionName& option : kOptions) {
-      if (name == option.longName) return &option;
-    }
-  } else if (arg.size() == 2) {
-    for (const OptionName& option : kOptions) {
-      if (option.shortName != 0 && arg[1] == option.shortName) return &option;
+// The first of --help and --version on the line, if any.
+const OptionSpec* HelpOrVersion(const CLI::App& app) {
+  for (const CLI::Option* option : app.parse_order()) {
+    const OptionSpec* spec = FindOption(*option);
+    if (spec != nullptr && (spec->flag == &CommandLineValues::help || spec->flag == &CommandLineValues::version)) {
+      return spec;
     }
   }
   return nullptr;
 }
 
-// What the options and words of the command line say, before the words are read as arguments.
-struct RawCommandLine {
-  std::vector<std::string> words;  // the command first
-  std::vector<std::pair<const OptionName*, std::string>> options;
-};
-
-Failure SplitCommandLine(int argc, const char* const* argv, RawCommandLine& raw) {
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-      raw.words.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    std::string value;
-    bool hasInlineValue = false;
-    const OptionName* option = FindOption(arg, value, hasInlineValue);
-    if (option == nullptr) return UsageFailure("unknown option " + arg);
-    if (option->takesValue && !hasInlineValue) {
-      if (i + 1 >= argc) return UsageFailure("option " + arg + " needs a value");
-      value = argv[++i];
-    } else if (!option->takesValue && hasInlineValue) {
-      return UsageFailure("option --" + std::string(option->longName) + " takes no value");
-    }
-    raw.options.emplace_back(option, value);
+// Each option given must be one the command takes, and its value one it can use.
+Failure ApplyOptions(const CLI::App& app, const CommandLineValues& values, const CommandSpec* command,
+                     Invocation& out) {
+  for (const CLI::Option* option : app.parse_order()) {
+    const OptionSpec* spec = FindOption(*option);
+    if (spec == nullptr || spec->only == 0 || (command != nullptr && (command->options & spec->only) != 0)) continue;
+    const std::string name = std::string("--") + spec->longName;
+    return UsageFailure(command == nullptr ? "option " + name + " needs a command first"
+                                           : "option " + name + " does not apply to " + command->name);
   }
-  return {};
-}
-
-Failure ApplyOption(const OptionName& option, const std::string& value, const CommandEntry* entry,
-                    Invocation& out) {
-  const std::string name = std::string("--") + option.longName;
-  if (option.bit != 0 && (entry == nullptr || (entry->options & option.bit) == 0)) {
-    return UsageFailure(entry == nullptr ? "option " + name + " needs a command first"
-                                        : "option " + name + " does not apply to " + entry->name);
-  }
+  const auto given = [&app](const char* name) { return app.count(std::string("--") + name) > 0; };
+  if (given("port") && values.port.empty()) return UsageFailure("--port needs a port name");
+  if (given("output") && values.output.empty()) return UsageFailure("--output needs a file name");
   std::string error;
-  if (name == "--port") {
-    if (value.empty()) return UsageFailure("--port needs a port name");
-    out.port = value;
-  } else if (name == "--delay") {
-    if (!ParseDelay(value, out.delay, error)) return UsageFailure(error);
-  } else if (name == "--extended") {
-    out.extended = true;
-  } else if (name == "--yes") {
-    out.yes = true;
-  } else if (name == "--output") {
-    if (value.empty()) return UsageFailure("--output needs a file name");
-    out.output = value;
-  } else if (name == "--json") {
-    out.json = true;
-  } else if (name == "--quiet") {
-    out.quiet = true;
-  } else if (name == "--trace") {
-    out.trace = true;
-  } else if (name == "--version") {
-    out.version = true;
-  } else {
-    out.help = true;
-  }
+  if (given("delay") && !ParseDelay(values.delay, out.delay, error)) return UsageFailure(error);
+  out.port = values.port;
+  out.output = values.output;
+  out.extended = values.extended;
+  out.yes = values.yes;
+  out.json = values.json;
+  out.quiet = values.quiet;
+  out.trace = values.trace;
   return {};
 }
 
@@ -234,44 +140,47 @@ Failure ParseCommandWords(const std::vector<std::string>& args, Invocation& out)
 }  // namespace
 
 const char* CommandName(Command command) {
-  const CommandEntry* entry = EntryOf(command);
-  return entry == nullptr ? "" : entry->name;
+  const CommandSpec* spec = FindCommand(command);
+  return spec == nullptr ? "" : spec->name;
 }
 
 Command CommandNamed(const std::string& name) {
-  for (const CommandEntry& entry : kCommands) {
-    if (name == entry.name) return entry.command;
-  }
-  return Command::kNone;
+  const CommandSpec* spec = FindCommand(name);
+  return spec == nullptr ? Command::kNone : spec->command;
 }
 
 Failure ParseArguments(int argc, const char* const* argv, Invocation& out) {
-  RawCommandLine raw;
-  if (Failure f = SplitCommandLine(argc, argv, raw); f.failed()) return f;
-  if (!raw.words.empty()) {
-    out.command = CommandNamed(raw.words.front());
-    if (out.command == Command::kNone) return UsageFailure("unknown command \"" + raw.words.front() + "\"");
-    raw.words.erase(raw.words.begin());
+  CommandLine commandLine;
+  CLI::App& app = commandLine.app();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return UsageFailure(Explain(error));
   }
-  const CommandEntry* entry = EntryOf(out.command);
+  // CLI11 leaves the options it does not know, and the "--" that ended the options.
+  for (const std::string& left : app.remaining()) {
+    if (left != "--") return UsageFailure("unknown option " + left);
+  }
+  std::vector<std::string> words = commandLine.values().words;
+  if (!words.empty()) {
+    out.command = CommandNamed(words.front());
+    if (out.command == Command::kNone) return UsageFailure("unknown command \"" + words.front() + "\"");
+    words.erase(words.begin());
+  }
+  const CommandSpec* command = FindCommand(out.command);
   // --help and --version anywhere win over every other mistake on the line.
-  for (const auto& [option, value] : raw.options) {
-    const std::string name = option->longName;
-    if (name == "help" || name == "version") {
-      (name == "help" ? out.help : out.version) = true;
-      return {};
-    }
+  if (const OptionSpec* first = HelpOrVersion(app); first != nullptr) {
+    (first->flag == &CommandLineValues::help ? out.help : out.version) = true;
+    return {};
   }
-  for (const auto& [option, value] : raw.options) {
-    if (Failure f = ApplyOption(*option, value, entry, out); f.failed()) return f;
-  }
+  if (Failure f = ApplyOptions(app, commandLine.values(), command, out); f.failed()) return f;
   if (out.command == Command::kNone) return UsageFailure("no command given");
-  if (Failure f = ParseCommandWords(raw.words, out); f.failed()) return f;
-  if (entry != nullptr && (entry->options & kPortOption) != 0 && out.port.empty()) {
+  if (Failure f = ParseCommandWords(words, out); f.failed()) return f;
+  if (command != nullptr && (command->options & kPortOption) != 0 && out.port.empty()) {
     // Without --port, TIDEWREN_PORT names the port (set but empty counts as not set).
     const char* fromEnvironment = std::getenv("TIDEWREN_PORT");
     if (fromEnvironment == nullptr || *fromEnvironment == '\0') {
-      return UsageFailure(std::string(entry->name) +
+      return UsageFailure(std::string(command->name) +
                           " needs --port PORT, or TIDEWREN_PORT set to the port ('tidewren-cli ports' lists them)");
     }
     out.port = fromEnvironment;

@@ -25,11 +25,9 @@ std::string Hex(const std::uint8_t* bytes, std::size_t count) {
   return text;
 }
 
-void WritePart(JsonWriter& json, const char* name, const std::uint8_t* bytes, std::size_t count) {
-  json.Key(std::string(name) + "_length");
-  json.Number(static_cast<std::int64_t>(count));
-  json.Key(name);
-  json.String(Hex(bytes, count));
+void AddPart(Json& dive, const char* name, const std::uint8_t* bytes, std::size_t count) {
+  dive[std::string(name) + "_length"] = count;
+  dive[name] = Hex(bytes, count);
 }
 
 std::size_t CountDives(const ComputerData& record) {
@@ -39,27 +37,20 @@ std::size_t CountDives(const ComputerData& record) {
 }
 
 std::string FormatDives(const ComputerData& record, bool complete) {
-  const std::size_t count = CountDives(record);
-  JsonWriter json;
-  json.BeginObject();
-  json.Key("complete");
-  json.Bool(complete);
-  json.Key("count");
-  json.Number(static_cast<std::int64_t>(count));
-  json.Key("dives");
-  json.BeginArray();
+  Json dives = Json::array();
   for (const DiveRecord* dive = record.DiveList; dive != nullptr; dive = dive->Next) {
-    json.BeginObject();
-    WritePart(json, "header", dive->Header, sizeof dive->Header);
+    Json& entry = dives.emplace_back(Json::object());
+    AddPart(entry, "header", dive->Header, sizeof dive->Header);
     const std::size_t profileLength =
         dive->Profile != nullptr && dive->ProfileLength > 0 ? static_cast<std::size_t>(dive->ProfileLength) : 0;
-    WritePart(json, "profile", dive->Profile, profileLength);
-    WritePart(json, "trailer", dive->Trailer, sizeof dive->Trailer);
-    json.EndObject();
+    AddPart(entry, "profile", dive->Profile, profileLength);
+    AddPart(entry, "trailer", dive->Trailer, sizeof dive->Trailer);
   }
-  json.EndArray();
-  json.EndObject();
-  return json.Finish();
+  Json json;
+  json["complete"] = complete;
+  json["count"] = CountDives(record);
+  json["dives"] = std::move(dives);
+  return JsonText(json);
 }
 
 }  // namespace

@@ -33,16 +33,10 @@ std::string HexDump(std::uint16_t address, const std::vector<std::uint8_t>& byte
 }
 
 std::string BytesJson(std::uint16_t address, const std::vector<std::uint8_t>& bytes) {
-  JsonWriter json;
-  json.BeginObject();
-  json.Key("address");
-  json.Number(address);
-  json.Key("bytes");
-  json.BeginArray(true);
-  for (std::uint8_t b : bytes) json.Number(b);
-  json.EndArray();
-  json.EndObject();
-  return json.Finish();
+  Json json;
+  json["address"] = address;
+  json["bytes"] = bytes;
+  return JsonText(json);
 }
 
 std::string Span(int count, std::uint16_t address) {

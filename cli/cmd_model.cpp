@@ -16,16 +16,11 @@ namespace {
 
 std::string ModelResult(const Invocation& in, std::uint8_t code) {
   if (!in.json) return ModelName(code) + "\n";
-  JsonWriter json;
-  json.BeginObject();
-  json.Key("port");
-  json.String(in.port);
-  json.Key("code");
-  json.Number(code);
-  json.Key("model");
-  json.String(ModelName(code));
-  json.EndObject();
-  return json.Finish();
+  Json json;
+  json["port"] = in.port;
+  json["code"] = code;
+  json["model"] = ModelName(code);
+  return JsonText(json);
 }
 
 void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }

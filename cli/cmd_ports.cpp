@@ -10,11 +10,21 @@ namespace tidewren::cli {
 
 namespace {
 
-void WriteStableNames(JsonWriter& json, const char* key, const std::vector<std::string>& links) {
-  json.Key(key);
-  json.BeginArray();
-  for (const std::string& link : links) json.String(link);
-  json.EndArray();
+Json PortJson(const SerialPort& port) {
+  Json json;
+  json["path"] = port.path;
+  json["emulated"] = port.emulated;
+  json["by_id"] = port.byId;
+  json["by_path"] = port.byPath;
+  if (port.usb) {
+    Json& usb = json["usb"];
+    usb["vendor_id"] = port.usb->vendorId;
+    usb["product_id"] = port.usb->productId;
+    usb["manufacturer"] = port.usb->manufacturer;
+    usb["product"] = port.usb->product;
+    usb["serial"] = port.usb->serial;
+  }
+  return json;
 }
 
 }  // namespace
@@ -22,38 +32,11 @@ void WriteStableNames(JsonWriter& json, const char* key, const std::vector<std::
 Failure RunPorts(const Invocation& in, Console&) {
   const std::vector<SerialPort> ports = ListSerialPorts();
   if (in.json) {
-    JsonWriter json;
-    json.BeginObject();
-    json.Key("ports");
-    json.BeginArray();
-    for (const SerialPort& port : ports) {
-      json.BeginObject();
-      json.Key("path");
-      json.String(port.path);
-      json.Key("emulated");
-      json.Bool(port.emulated);
-      WriteStableNames(json, "by_id", port.byId);
-      WriteStableNames(json, "by_path", port.byPath);
-      if (port.usb) {
-        json.Key("usb");
-        json.BeginObject();
-        json.Key("vendor_id");
-        json.String(port.usb->vendorId);
-        json.Key("product_id");
-        json.String(port.usb->productId);
-        json.Key("manufacturer");
-        json.String(port.usb->manufacturer);
-        json.Key("product");
-        json.String(port.usb->product);
-        json.Key("serial");
-        json.String(port.usb->serial);
-        json.EndObject();
-      }
-      json.EndObject();
-    }
-    json.EndArray();
-    json.EndObject();
-    return WriteResult("", json.Finish());
+    Json list = Json::array();
+    for (const SerialPort& port : ports) list.push_back(PortJson(port));
+    Json json;
+    json["ports"] = std::move(list);
+    return WriteResult("", JsonText(json));
   }
   std::string text;
   for (const SerialPort& port : ports) text += PortLine(port) + "\n";

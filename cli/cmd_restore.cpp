@@ -1,7 +1,5 @@
 // restore: upload a dump file, plain or extended as the file says, after
 // showing what it changes against a fresh download and asking (unless --yes).
-#include <unistd.h>
-
 #include <cctype>
 #include <iostream>
 #include <string>
@@ -12,6 +10,7 @@
 #include "cli/json_writer.h"
 #include "cli/link_session.h"
 #include "cli/result_output.h"
+#include "cli/terminal.h"
 #include "cli/values.h"
 #include "tidewren/sapi.h"
 
@@ -42,27 +41,18 @@ std::string ChangesText(const std::vector<Change>& changes) {
 }
 
 std::string ChangesJson(const Dump& dump, const std::vector<Change>& changes, bool uploaded) {
-  JsonWriter json;
-  json.BeginObject();
-  json.Key("form");
-  json.String(dump.form == ImageForm::kPlain ? "plain" : "extended");
-  json.Key("changes");
-  json.BeginArray();
+  Json list = Json::array();
   for (const Change& c : changes) {
-    json.BeginObject();
-    json.Key("address");
-    json.Number(c.address);
-    json.Key("old");
-    json.Number(c.before);
-    json.Key("new");
-    json.Number(c.after);
-    json.EndObject();
+    Json& change = list.emplace_back(Json::object());
+    change["address"] = c.address;
+    change["old"] = c.before;
+    change["new"] = c.after;
   }
-  json.EndArray();
-  json.Key("uploaded");
-  json.Bool(uploaded);
-  json.EndObject();
-  return json.Finish();
+  Json json;
+  json["form"] = dump.form == ImageForm::kPlain ? "plain" : "extended";
+  json["changes"] = std::move(list);
+  json["uploaded"] = uploaded;
+  return JsonText(json);
 }
 
 // y or yes, in any case; anything else, end of input included, is no.
@@ -82,7 +72,7 @@ Failure RunRestore(const Invocation& in, Console& console) {
   Dump dump;
   std::string error;
   if (!LoadDump(in.dumpFile, dump, error)) return UsageFailure(error);
-  if (!in.yes && ::isatty(STDIN_FILENO) == 0) {
+  if (!in.yes && !IsTerminal(stdin)) {
     return UsageFailure("restore asks before it writes, but standard input is not a terminal; add --yes to write without asking");
   }
   const bool extended = dump.form == ImageForm::kExtended;

@@ -154,31 +154,19 @@ bool CheckMemberNames(const JsonValue& root, std::string& error) {
 }  // namespace
 
 std::string FormatDump(const ComputerData& record, ImageForm form) {
-  JsonWriter json;
-  json.BeginObject();
-  json.Key("format");
-  json.String(kFormat);
-  json.Key("version");
-  json.Number(kVersion);
-  json.Key("form");
-  json.String(form == ImageForm::kPlain ? "plain" : "extended");
-  json.Key("memory");
-  json.BeginObject();
+  Json memory = Json::object();
   for (std::uint16_t a : FormAddresses(form)) {
-    if (IsWordByte(a)) continue;
-    json.Key(HexAddress(a));
-    json.String(HexByte(ImageByte(record, a)));
+    if (!IsWordByte(a)) memory[HexAddress(a)] = HexByte(ImageByte(record, a));
   }
-  json.EndObject();
-  json.Key("words");
-  json.BeginObject();
-  for (std::uint16_t a : kWordAddresses) {
-    json.Key(HexAddress(a));
-    json.Number(WordValue(record, a));
-  }
-  json.EndObject();
-  json.EndObject();
-  return json.Finish();
+  Json words = Json::object();
+  for (std::uint16_t a : kWordAddresses) words[HexAddress(a)] = WordValue(record, a);
+  Json dump;
+  dump["format"] = kFormat;
+  dump["version"] = kVersion;
+  dump["form"] = form == ImageForm::kPlain ? "plain" : "extended";
+  dump["memory"] = std::move(memory);
+  dump["words"] = std::move(words);
+  return JsonText(dump);
 }
 
 bool ParseDump(std::string_view text, Dump& dump, std::string& error) {

@@ -1,40 +1,21 @@
 #include "cli/help.h"
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "cli/command_line.h"
+
 namespace tidewren::cli {
 
 namespace {
 
-constexpr const char* kToolHelp = R"TXT(Usage: tidewren-cli COMMAND [OPTIONS] [ARGUMENTS]
+constexpr const char* kToolUsage = "Usage: tidewren-cli COMMAND [OPTIONS] [ARGUMENTS]";
 
-Talks to a dive computer of the Vyper family through its serial interface cable.
+constexpr const char* kToolDescription =
+    "Talks to a dive computer of the Vyper family through its serial interface cable.";
 
-Commands:
-  ports                           list the serial ports (emulated ones marked)
-  probe --port PORT               find the interface and name the model at 0x24
-  set-model --port PORT MODEL     make the dive computer a vyper (0x0A) or a gekko (0x0D)
-  read --port PORT ADDRESS [COUNT]   show COUNT bytes (1 to 32, default 1) from ADDRESS
-  write --port PORT ADDRESS BYTE...  write 1 to 32 bytes from ADDRESS on
-  dives --port PORT               download the logged dives as JSON
-  dump --port PORT                download memory 0 to 112 as a dump file (JSON)
-  restore --port PORT FILE        upload a dump file, after showing what changes
-  help [COMMAND]                  show this text, or a command's
-
-Options:
-  -p, --port PORT     the serial port of the interface cable, such as /dev/ttyUSB0
-                      (default: the TIDEWREN_PORT environment variable)
-  -d, --delay N       communication delay, 1 to 12 (default 6): the pause after
-                      each packet is N x 5 + 30 ms
-  -x, --extended      read, write: reach every address, not only 0x1E to 0x70;
-                      dump: the extended form, memory 0 to 112
-  -o, --output FILE   dives, dump: write to FILE instead of standard output
-  -y, --yes           restore: write without asking
-      --json          results as JSON
-  -q, --quiet         no status texts and no progress bar
-  -v, --trace         trace every packet on standard error (as TIDEWREN_TRACE=1)
-  -h, --help          show help (after a command: that command's)
-      --version       show the version
-
-ADDRESS and BYTE are hexadecimal, with or without 0x (24, 0x24); COUNT and N
+constexpr const char* kToolFooter = R"TXT(ADDRESS and BYTE are hexadecimal, with or without 0x (24, 0x24); COUNT and N
 are decimal. Results go to standard output; status texts, the progress bar
 (on a terminal) and errors go to standard error.
 
@@ -46,6 +27,43 @@ Exit status:
   4  interface: the port opened, but the interface did not answer the probe
   5  transfer: an exchange with the dive computer failed
 )TXT";
+
+// The width of the first column of the lists of commands and options.
+constexpr std::size_t kCommandColumn = 32;
+constexpr std::size_t kOptionColumn = 20;
+
+// "  LEFT  RIGHT": RIGHT from the column on, each further line of it too.
+// After a LEFT as wide as the column, RIGHT starts three columns further,
+// where such rows line up with each other, and at least two spaces on.
+std::string Row(const std::string& left, const std::string& right, std::size_t column) {
+  const std::size_t start = std::max(left.size() < column ? column : column + 3, left.size() + 2);
+  std::string row = "  " + left + std::string(start - left.size(), ' ');
+  for (char c : right) row += c == '\n' ? "\n" + std::string(start + 2, ' ') : std::string(1, c);
+  return row + "\n";
+}
+
+// "-p, --port PORT", "    --json".
+std::string OptionColumn(const CLI::Option& option) {
+  const std::vector<std::string>& shortNames = option.get_snames();
+  std::string text = shortNames.empty() ? "    " : "-" + shortNames.front() + ", ";
+  text += "--" + option.get_lnames().front();
+  if (!option.get_type_name().empty()) text += " " + option.get_type_name();
+  return text;
+}
+
+// The tool's help: its usage, the commands, and the options as CLI11 holds them.
+class ToolHelp final : public CLI::Formatter {
+ public:
+  std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
+    std::string text = std::string(kToolUsage) + "\n\n" + app->get_description() + "\n\nCommands:\n";
+    for (const CommandSpec& command : CommandSpecs()) text += Row(command.synopsis, command.summary, kCommandColumn);
+    text += "\nOptions:\n";
+    for (const CLI::Option* option : app->get_options()) {
+      if (!option->get_lnames().empty()) text += Row(OptionColumn(*option), option->get_description(), kOptionColumn);
+    }
+    return text + "\n" + app->get_footer();
+  }
+};
 
 constexpr const char* kPortsHelp = R"TXT(Usage: tidewren-cli ports [--json]
 
@@ -119,8 +137,14 @@ std::string HelpText(Command command) {
     case Command::kDives: return kDivesHelp;
     case Command::kDump: return kDumpHelp;
     case Command::kRestore: return kRestoreHelp;
-    default: return kToolHelp;
+    default: break;
   }
+  CommandLine commandLine;
+  CLI::App& app = commandLine.app();
+  app.description(kToolDescription);
+  app.footer(kToolFooter);
+  app.formatter(std::make_shared<ToolHelp>());
+  return app.help();
 }
 
 }  // namespace tidewren::cli

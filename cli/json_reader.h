@@ -1,6 +1,9 @@
-// A strict reader of JSON text into a small tree. Numbers must be whole (the
-// files tidewren-cli reads hold nothing else); nesting is limited so that
-// hostile input cannot exhaust the stack. Errors name the line and column.
+// JSON text read with nlohmann-json into a small tree that keeps what the
+// dump file's checks need beside the values: where each value starts (line
+// and column), and an object's members in file order, a repeated name
+// included. Numbers must be whole and fit in 64 bits (the files tidewren-cli
+// reads hold nothing else); nesting is limited so that hostile input cannot
+// grow the tree without end. Errors name the line and column.
 #pragma once
 
 #include <cstdint>

@@ -1,43 +1,17 @@
-// Builds indented JSON text: objects and arrays nest, commas and indentation
-// follow by themselves. Arrays of numbers can be kept on one line.
+// The JSON that tidewren-cli writes: its results with --json, the dives and
+// the dump file. Objects keep their members in the order they were set.
 #pragma once
 
-#include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace tidewren::cli {
 
-class JsonWriter {
- public:
-  void BeginObject();
-  void EndObject();
-  // inline: the elements stay on the array's line (short arrays of numbers).
-  void BeginArray(bool inlineElements = false);
-  void EndArray();
-  void Key(std::string_view key);
-  void String(std::string_view text);
-  void Number(std::int64_t value);
-  void Bool(bool value);
+using Json = nlohmann::ordered_json;
 
-  // The text, ending with a newline.
-  std::string Finish();
-
- private:
-  struct Level {
-    bool inlineElements = false;
-    bool empty = true;
-  };
-  void BeforeValue();
-  void NewLine();
-
-  std::string text_;
-  std::vector<Level> levels_;
-  bool afterKey_ = false;
-};
-
-// The text as a JSON string literal, quotes included.
-std::string JsonQuote(std::string_view text);
+// The text, indented by two spaces a level and ending with a newline. Bytes
+// that are not UTF-8 (in a port's name, a USB adapter's descriptors) are
+// written as U+FFFD instead of failing.
+std::string JsonText(const Json& value);
 
 }  // namespace tidewren::cli

@@ -1,10 +1,9 @@
 // tidewren-cli: the dive computer's model change and memory access from a
 // terminal or a script.
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 #include "cli/arguments.h"
@@ -12,6 +11,7 @@
 #include "cli/console.h"
 #include "cli/help.h"
 #include "cli/stop_signals.h"
+#include "cli/terminal.h"
 #include "common/standard_descriptors.h"
 
 namespace {
@@ -32,23 +32,34 @@ Failure Run(const Invocation& in, Console& console) {
   }
 }
 
+// The link reads the variable when it first opens a port.
+void TraceEveryPacket() {
+#ifdef _WIN32
+  ::_putenv_s("TIDEWREN_TRACE", "1");
+#else
+  ::setenv("TIDEWREN_TRACE", "1", 1);
+#endif
+}
+
 // The end of a run that a signal stopped: the port is closed by now. After
 // SIGPIPE the reader has gone, so nothing more is said.
 int StoppedBy(int signal, Failure failure, Console& console) {
-  if (signal != SIGPIPE) {
+#ifdef SIGPIPE
+  const bool readerGone = signal == SIGPIPE;
+#else
+  const bool readerGone = false;  // Windows has no SIGPIPE
+#endif
+  if (!readerGone) {
     failure.message = std::string("stopped by ") + StopSignalName(signal) + "; the port was closed and its settings put back";
     console.Error(failure);
   }
   return 128 + signal;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  tidewren::common::OpenStandardDescriptors();
+int RunCommandLine(int argc, char** argv) {
   Invocation in;
   const Failure usage = ParseArguments(argc, argv, in);
-  Console console(in.quiet, ::isatty(STDERR_FILENO) != 0);
+  Console console(in.quiet, IsTerminal(stderr));
   if (usage.failed()) {
     console.Error(usage);
     std::fputs("Try 'tidewren-cli --help'.\n", stderr);
@@ -62,11 +73,26 @@ int main(int argc, char** argv) {
     std::fputs(HelpText(in.help ? in.command : in.helpTopic).c_str(), stdout);
     return 0;
   }
-  // The link reads the variable when it first opens a port.
-  if (in.trace) ::setenv("TIDEWREN_TRACE", "1", 1);
+  if (in.trace) TraceEveryPacket();
   InstallStopSignals();
   const Failure failure = Run(in, console);
   if (const int signal = CaughtStopSignal(); signal != 0) return StoppedBy(signal, failure, console);
   if (failure.failed()) console.Error(failure);
   return static_cast<int>(failure.code);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tidewren::common::OpenStandardDescriptors();
+  // The commands report their failures as values. An exception that comes
+  // this far all the same (memory exhausted) ends the run with its message
+  // instead of an abort, and after the port has been closed and put back as
+  // the stack unwinds.
+  try {
+    return RunCommandLine(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tidewren-cli: %s\n", e.what());
+    return static_cast<int>(ExitCode::kFailed);
+  }
 }

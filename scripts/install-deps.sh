@@ -11,6 +11,7 @@ packages=(
   dpkg-dev file  # cpack -G DEB with dpkg-shlibdeps, and the package test
   libqt6svg6 desktop-file-utils appstream groff-base man-db bash-completion
   libudev-dev umockdev  # tidewren-cli ports: device enumeration, and its test with a faked device
+  nlohmann-json3-dev libcli11-dev  # tidewren-cli: JSON, and its command line
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

@@ -41,6 +41,28 @@ TEST(Arguments, OptionsMayStandBeforeOrAfterTheCommand) {
   EXPECT_EQ(in.bytes, (std::vector<std::uint8_t>{0xFF, 0x0A, 0x01}));
 }
 
+TEST(Arguments, ShortOptionsGroupAndTakeTheirValueNextOrAttached) {
+  Invocation in;
+  ASSERT_FALSE(Parse({"read", "-xqp", "/dev/ttyUSB0", "0x10"}, in).failed());
+  EXPECT_TRUE(in.extended);
+  EXPECT_TRUE(in.quiet);
+  EXPECT_EQ(in.port, "/dev/ttyUSB0");
+  EXPECT_EQ(in.address, 0x10);
+  Invocation attached;
+  ASSERT_FALSE(Parse({"-vqp/tmp/dc", "-d3", "probe"}, attached).failed());
+  EXPECT_TRUE(attached.trace);
+  EXPECT_TRUE(attached.quiet);
+  EXPECT_EQ(attached.port, "/tmp/dc");
+  EXPECT_EQ(attached.delay, 3);
+}
+
+TEST(Arguments, AfterTwoDashesEveryWordIsAnArgument) {
+  Invocation in;
+  ASSERT_FALSE(Parse({"restore", "-p", "P", "--", "-v.json"}, in).failed());
+  EXPECT_EQ(in.dumpFile, "-v.json");
+  EXPECT_FALSE(in.trace);
+}
+
 TEST(Arguments, TraceIsTakenByEveryCommand) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"probe", "-p", "P", "-v"}, {"--trace", "dives", "-p", "P"}, {"ports", "--trace"}}) {
@@ -98,6 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"probe"}, "needs --port"},
         BadLine{{"probe", "-p"}, "needs a value"},
         BadLine{{"probe", "-p", "P", "--bogus"}, "unknown option --bogus"},
+        BadLine{{"probe", "-p", "P", "-qz"}, "unknown option -z"},
+        BadLine{{"probe", "-qp"}, "needs a value"},
+        BadLine{{"probe", "-qxp", "P"}, "--extended does not apply to probe"},
         BadLine{{"set-model", "-p", "P", "nemo"}, "unknown model \"nemo\""},
         BadLine{{"set-model", "-p", "P"}, "missing arguments"},
         BadLine{{"read", "-p", "P", "0x1D"}, "address 0x1D is outside 0x1E to 0x70"},
@@ -120,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"probe", "-p", "P", "--extended"}, "--extended does not apply to probe"},
         BadLine{{"dump", "-p", "P", "--yes"}, "--yes does not apply to dump"},
         BadLine{{"ports", "--json=1"}, "takes no value"},
+        BadLine{{"ports", "--json=false"}, "takes no value"},
         BadLine{{"restore", "-p", "P"}, "missing arguments"},
         BadLine{{"help", "nothing"}, "unknown command \"nothing\""}));
 

@@ -1,8 +1,11 @@
-// The JSON reader beneath the dump file: strings with every escape, and
-// errors that point at the line and column of the fault.
+// The JSON reader beneath the dump file: strings with every escape, whole
+// numbers only, and errors that point at the line and column of the fault.
 #include "cli/json_reader.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
 
 namespace tidewren::cli {
 namespace {
@@ -29,8 +32,32 @@ TEST(JsonReader, KeepsMembersInFileOrderWithTheirPlace) {
   EXPECT_EQ(value.Find("a")->kind, JsonValue::Kind::kNull);
 }
 
+TEST(JsonReader, TakesWholeNumbersThatFitIn64Bits) {
+  JsonValue value;
+  std::string error;
+  ASSERT_TRUE(ParseJson("[9223372036854775807, -9223372036854775808, -0]", value, error)) << error;
+  EXPECT_EQ(value.items[0].number, INT64_MAX);
+  EXPECT_EQ(value.items[1].number, INT64_MIN);
+  EXPECT_EQ(value.items[2].number, 0);
+  for (const char* tooLarge : {"9223372036854775808", "-9223372036854775809", "18446744073709551616"}) {
+    EXPECT_FALSE(ParseJson(tooLarge, value, error)) << tooLarge;
+    EXPECT_EQ(error, "line 1, column 1: number too large") << tooLarge;
+  }
+  EXPECT_FALSE(ParseJson(" " + std::string(400, '9'), value, error));
+  EXPECT_EQ(error, "line 1, column 2: number too large");
+}
+
+TEST(JsonReader, NestsUpToTheLimit) {
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  JsonValue value;
+  std::string error;
+  EXPECT_TRUE(ParseJson(nested(kJsonMaxDepth), value, error)) << error;
+  EXPECT_FALSE(ParseJson(nested(kJsonMaxDepth + 1), value, error));
+  EXPECT_EQ(error, "line 1, column 33: nested deeper than 32 levels");
+}
+
 struct BadJson {
-  const char* text;
+  std::string text;
   const char* message;
 };
 
@@ -50,13 +77,24 @@ INSTANTIATE_TEST_SUITE_P(
                       BadJson{"{\"a\" 1}", "line 1, column 6: expected ':'"},
                       BadJson{"\"tab\there\"", "line 1, column 5: control character in a string"},
                       BadJson{"\"\\ud800\"", "line 1, column 8: \\u escape with a high surrogate needs a low one after it"},
-                      BadJson{"\"\\udc00\"", "line 1, column 8: \\u escape starts with a low surrogate"},
-                      BadJson{"\"\\x\"", "line 1, column 4: unknown escape in a string"},
+                      BadJson{"\"\\udc00\"", "line 1, column 7: \\u escape starts with a low surrogate"},
+                      BadJson{"\"\\x\"", "line 1, column 3: unknown escape in a string"},
                       BadJson{"\"\\", "line 1, column 3: unterminated string"},
                       BadJson{"012", "line 1, column 1: a number must not start with 0"},
                       BadJson{"-", "line 1, column 2: a number needs digits"},
                       BadJson{"1e5", "line 1, column 2: only whole numbers are allowed"},
-                      BadJson{"nul", "line 1, column 1: unexpected character 'n'"}));
+                      BadJson{"nul", "line 1, column 1: unexpected character 'n'"},
+                      // The places of later values, past escaped quotes, arrays and a byte order mark.
+                      BadJson{"{\"a\\\"b\": [1, \"x\\ty\"],\n \"c\": 1.5}",
+                              "line 2, column 8: only whole numbers are allowed"},
+                      BadJson{"[0, 012]", "line 1, column 5: a number must not start with 0"},
+                      BadJson{"\xEF\xBB\xBF{\"a\": tru}", "line 1, column 10: unexpected character 't'"},
+                      BadJson{"[1e400]", "line 1, column 3: only whole numbers are allowed"},
+                      BadJson{"[1, 2", "line 1, column 6: expected ',' or ']'"},
+                      BadJson{"[\"\xFF\"]", "line 1, column 3: a string that is not UTF-8"},
+                      BadJson{std::string("{}\0{}", 5),
+                              "line 1, column 3: unexpected text after the end of the JSON value"},
+                      BadJson{std::string("[1, \0]", 6), "line 1, column 5: unexpected character byte 0x00"}));
 
 }  // namespace
 }  // namespace tidewren::cli

@@ -1,0 +1,112 @@
+#include "cli/command_line.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tidewren::cli {
+
+namespace {
+
+constexpr unsigned kPortOptions = kPortOption | kDelayOption;
+
+constexpr std::array<CommandSpec, 9> kCommands{{
+    {Command::kPorts, "ports", 0, "ports", "list the serial ports (emulated ones marked)"},
+    {Command::kProbe, "probe", kPortOptions, "probe --port PORT", "find the interface and name the model at 0x24"},
+    {Command::kSetModel, "set-model", kPortOptions, "set-model --port PORT MODEL",
+     "make the dive computer a vyper (0x0A) or a gekko (0x0D)"},
+    {Command::kRead, "read", kPortOptions | kExtendedOption, "read --port PORT ADDRESS [COUNT]",
+     "show COUNT bytes (1 to 32, default 1) from ADDRESS"},
+    {Command::kWrite, "write", kPortOptions | kExtendedOption, "write --port PORT ADDRESS BYTE...",
+     "write 1 to 32 bytes from ADDRESS on"},
+    {Command::kDives, "dives", kPortOptions | kOutputOption, "dives --port PORT", "download the logged dives as JSON"},
+    {Command::kDump, "dump", kPortOptions | kExtendedOption | kOutputOption, "dump --port PORT",
+     "download memory 0 to 112 as a dump file (JSON)"},
+    {Command::kRestore, "restore", kPortOptions | kYesOption, "restore --port PORT FILE",
+     "upload a dump file, after showing what changes"},
+    {Command::kHelp, "help", 0, "help [COMMAND]", "show this text, or a command's"},
+}};
+
+using Values = CommandLineValues;
+
+// In the order the help lists them.
+const std::array<OptionSpec, 10> kOptions{{
+    {'p', "port", "PORT", kPortOption,
+     "the serial port of the interface cable, such as /dev/ttyUSB0\n"
+     "(default: the TIDEWREN_PORT environment variable)",
+     &Values::port, nullptr},
+    {'d', "delay", "N", kDelayOption,
+     "communication delay, 1 to 12 (default 6): the pause after\n"
+     "each packet is N x 5 + 30 ms",
+     &Values::delay, nullptr},
+    {'x', "extended", nullptr, kExtendedOption,
+     "read, write: reach every address, not only 0x1E to 0x70;\n"
+     "dump: the extended form, memory 0 to 112",
+     nullptr, &Values::extended},
+    {'o', "output", "FILE", kOutputOption, "dives, dump: write to FILE instead of standard output", &Values::output,
+     nullptr},
+    {'y', "yes", nullptr, kYesOption, "restore: write without asking", nullptr, &Values::yes},
+    {0, "json", nullptr, 0, "results as JSON", nullptr, &Values::json},
+    {'q', "quiet", nullptr, 0, "no status texts and no progress bar", nullptr, &Values::quiet},
+    {'v', "trace", nullptr, 0, "trace every packet on standard error (as TIDEWREN_TRACE=1)", nullptr, &Values::trace},
+    {'h', "help", nullptr, 0, "show help (after a command: that command's)", nullptr, &Values::help},
+    {0, "version", nullptr, 0, "show the version", nullptr, &Values::version},
+}};
+
+// CLI11's spelling of the option's names: "-p,--port", "--json".
+std::string NamesOf(const OptionSpec& spec) {
+  return (spec.shortName != 0 ? std::string("-") + spec.shortName + "," : std::string()) + "--" + spec.longName;
+}
+
+}  // namespace
+
+std::span<const CommandSpec> CommandSpecs() { return kCommands; }
+
+const CommandSpec* FindCommand(Command command) {
+  for (const CommandSpec& spec : kCommands) {
+    if (spec.command == command) return &spec;
+  }
+  return nullptr;
+}
+
+const CommandSpec* FindCommand(std::string_view name) {
+  for (const CommandSpec& spec : kCommands) {
+    if (name == spec.name) return &spec;
+  }
+  return nullptr;
+}
+
+std::span<const OptionSpec> OptionSpecs() { return kOptions; }
+
+const OptionSpec* FindOption(const CLI::Option& option) {
+  const std::vector<std::string>& longNames = option.get_lnames();
+  return longNames.empty() ? nullptr : FindOption(longNames.front());
+}
+
+const OptionSpec* FindOption(std::string_view name) {
+  name.remove_prefix(std::min(name.find_first_not_of('-'), name.size()));
+  for (const OptionSpec& spec : kOptions) {
+    if (name == spec.longName || (name.size() == 1 && name[0] == spec.shortName)) return &spec;
+  }
+  return nullptr;
+}
+
+CommandLine::CommandLine() : app_("", "tidewren-cli") {
+  app_.set_help_flag();  // --help is an option like the others: the caller decides what it shows
+  app_.allow_extras();
+  for (const OptionSpec& spec : kOptions) {
+    CLI::Option* option = nullptr;
+    if (spec.valueName != nullptr) {
+      // Given twice, the last one counts.
+      option = app_.add_option(NamesOf(spec), values_.*spec.text)
+                   ->type_name(spec.valueName)
+                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    } else {
+      // A value is refused, but for "true", which says the same (--json=true).
+      option = app_.add_flag(NamesOf(spec), values_.*spec.flag)->disable_flag_override();
+    }
+    option->description(spec.description);
+  }
+  app_.add_option("words", values_.words);
+}
+
+}  // namespace tidewren::cli

@@ -1,0 +1,87 @@
+// The commands and options of tidewren-cli, defined once: CLI11 reads the
+// command line with them, and the tool's help lists them.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/arguments.h"
+
+namespace tidewren::cli {
+
+// The options that only some commands take; every command takes the others.
+enum CommandOption : unsigned {
+  kPortOption = 1u << 0,
+  kDelayOption = 1u << 1,
+  kExtendedOption = 1u << 2,
+  kYesOption = 1u << 3,
+  kOutputOption = 1u << 4,
+};
+
+struct CommandSpec {
+  Command command;
+  const char* name;
+  unsigned options;      // CommandOption bits
+  const char* synopsis;  // in the tool's list of commands, beside...
+  const char* summary;   // ...what it does, in a line
+};
+
+std::span<const CommandSpec> CommandSpecs();
+// nullptr for kNone, or a name that is no command.
+const CommandSpec* FindCommand(Command command);
+const CommandSpec* FindCommand(std::string_view name);
+
+// What the command line holds, as CLI11 found it: not checked yet.
+struct CommandLineValues {
+  std::string port;
+  std::string delay;
+  std::string output;
+  bool extended = false;
+  bool yes = false;
+  bool json = false;
+  bool quiet = false;
+  bool trace = false;
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> words;  // the command and its arguments
+};
+
+struct OptionSpec {
+  char shortName;           // 0 for none
+  const char* longName;
+  const char* valueName;    // nullptr for an option without a value
+  unsigned only;            // its CommandOption bit, 0 when every command takes it
+  const char* description;  // the help's text for it; a line break continues it
+  std::string CommandLineValues::*text;  // where its value goes...
+  bool CommandLineValues::*flag;         // ...or that it was given
+};
+
+std::span<const OptionSpec> OptionSpecs();
+// The spec of one of the options CommandLine defines, nullptr for the words.
+const OptionSpec* FindOption(const CLI::Option& option);
+// By the name an error message of CLI11 gives it ("--port", "json", "q").
+const OptionSpec* FindOption(std::string_view name);
+
+// The command line as CLI11 reads it: every option before or after the
+// command, short options grouped (-qp PORT) or with their value attached
+// (-pPORT), --name=value, and after "--" only words, even those that begin
+// with '-'. An unknown option is left in app().remaining(), not refused, so
+// that the caller says what is wrong in its own words.
+class CommandLine {
+ public:
+  CommandLine();
+  CommandLine(const CommandLine&) = delete;
+  CommandLine& operator=(const CommandLine&) = delete;
+
+  CLI::App& app() { return app_; }
+  const CommandLineValues& values() const { return values_; }
+
+ private:
+  CommandLineValues values_;
+  CLI::App app_;
+};
+
+}  // namespace tidewren::cli
