@@ -93,6 +93,7 @@ const OptionSpec* FindOption(std::string_view name) {
 CommandLine::CommandLine() : app_("", "tidewren-cli") {
   app_.set_help_flag();  // --help is an option like the others: the caller decides what it shows
   app_.allow_extras();
+  app_.allow_windows_style_options(false);  // on Windows too: "/path" is a word, not an option
   for (const OptionSpec& spec : kOptions) {
     CLI::Option* option = nullptr;
     if (spec.valueName != nullptr) {

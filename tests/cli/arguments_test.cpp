@@ -63,6 +63,13 @@ TEST(Arguments, AfterTwoDashesEveryWordIsAnArgument) {
   EXPECT_FALSE(in.trace);
 }
 
+// On Windows too, where CLI11 would otherwise take "/name" for an option.
+TEST(Arguments, AWordBeginningWithASlashIsAnArgument) {
+  Invocation in;
+  ASSERT_FALSE(Parse({"restore", "-p", "P", "/tmp/dump.json"}, in).failed());
+  EXPECT_EQ(in.dumpFile, "/tmp/dump.json");
+}
+
 TEST(Arguments, TraceIsTakenByEveryCommand) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"probe", "-p", "P", "-v"}, {"--trace", "dives", "-p", "P"}, {"ports", "--trace"}}) {
