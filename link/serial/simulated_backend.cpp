@@ -84,6 +84,20 @@ const LineSettings& SimulatedBackend::SettingsOf(const std::string& name) const 
 const Timeouts& SimulatedBackend::TimeoutsOf(const std::string& name) const {
   return ports_.at(name).timeouts;
 }
+std::vector<std::vector<std::uint8_t>> SimulatedBackend::WrittenBytes() const {
+  std::vector<std::vector<std::uint8_t>> out;
+  for (const TraceEntry& e : trace_) {
+    if (e.op == Op::Write) out.push_back(e.bytes);
+  }
+  return out;
+}
+std::vector<std::string> SimulatedBackend::OpenAttempts() const {
+  std::vector<std::string> out;
+  for (const TraceEntry& e : trace_) {
+    if (e.op == Op::Open) out.push_back(e.name);
+  }
+  return out;
+}
 bool SimulatedBackend::IsOpen(const std::string& name) const { return ports_.at(name).open; }
 std::size_t SimulatedBackend::PendingInput(const std::string& name) const {
   return ports_.at(name).input.size();

@@ -65,6 +65,10 @@ class SimulatedBackend final : public Backend {
   void AdvanceTo(std::int64_t atNs);
   const std::vector<TraceEntry>& Trace() const { return trace_; }
   void ClearTrace() { trace_.clear(); }
+  // From the trace: the bytes each write took, in order (none for a refused
+  // write), and the name given to each open, refused ones included.
+  std::vector<std::vector<std::uint8_t>> WrittenBytes() const;
+  std::vector<std::string> OpenAttempts() const;
   // The port's settings and timeouts as the service holds them now.
   const LineSettings& SettingsOf(const std::string& name) const;
   const Timeouts& TimeoutsOf(const std::string& name) const;

@@ -18,7 +18,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "tests/sim/temp_dir.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/temp_dir.h"
 #include "window_fixture.h"
 
 extern char** environ;
@@ -44,27 +45,6 @@ Log WriteFails(const char* message) {
 const Log kInterfaceNotDetected = {"status: Beginning Procedure", "pause 750", "status: Searching for Interface",
                                    "status: The Interface was Not Detected", "status: Interface Not Found",
                                    "status: The Interface was Not Detected"};
-
-// A pseudo-terminal slave that only its owner may open (mode 0600).
-class OwnedTerminal {
- public:
-  OwnedTerminal() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
-    const char* name = ::ptsname(master_);
-    if (name != nullptr && ::chmod(name, 0600) == 0) path_ = name;
-  }
-  ~OwnedTerminal() {
-    if (master_ >= 0) ::close(master_);
-  }
-  OwnedTerminal(const OwnedTerminal&) = delete;
-  OwnedTerminal& operator=(const OwnedTerminal&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  int master_ = -1;
-  std::string path_;
-};
 
 // `sleep` with the device open as its standard input, until the end of the test.
 class Holder {
@@ -95,18 +75,16 @@ class Holder {
 class FailureTooltipTest : public WindowFixture {
  public:
   // For the cases' set-up functions.
-  using WindowFixture::device;
-  using WindowFixture::peer;
   using WindowFixture::ports;
-  using WindowFixture::sim;
 
  protected:
   void SetUp() override {
     WindowFixture::SetUp();
-    ASSERT_FALSE(terminal.path().empty()) << "no pseudo-terminal";
+    // Only its owner may open the terminal side (mode 0600).
+    ASSERT_EQ(::chmod(terminal.PortPath().c_str(), 0600), 0) << std::strerror(errno);
     ASSERT_FALSE(dir.path().empty());
-    port = terminal.path();
-    sim.AddPort(port, &peer);
+    port = terminal.PortPath();
+    AddDevicePort(port);
     ports = {QString::fromStdString(port)};
   }
 
@@ -135,8 +113,8 @@ class FailureTooltipTest : public WindowFixture {
   }
 
  public:
-  OwnedTerminal terminal;
-  sim::testing::TempDir dir;
+  PtyPair terminal;
+  TempDir dir;
   std::string port;
   std::unique_ptr<Holder> holder;
 };
@@ -222,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](FailureTooltipTest& t) {
                       const std::string file = t.dir.File("notes.txt");
                       std::ofstream(file) << "x";
-                      t.sim.AddPort(file, &t.peer);
+                      t.AddDevicePort(file);
                       t.ports = {QString::fromStdString(file)};
                       t.sim.FailNext(serial::Op::GetSettings, ENOTTY);
                     },

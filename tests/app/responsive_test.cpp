@@ -173,9 +173,9 @@ TEST_P(EscapedExceptionTest, EndsTheProcedureAndReachesTheErrorBox) {
   EXPECT_EQ(errorBoxes[0].message, "the test's failure");
   const Bytes probe = {0x05, 0x00, 0x24, 0x01, 0x20};
   if (GetParam().probed) {
-    EXPECT_THAT(Written(), ElementsAre(probe)) << "nothing after the probe: no write-enable, no write";
+    EXPECT_THAT(sim.WrittenBytes(), ElementsAre(probe)) << "nothing after the probe: no write-enable, no write";
   } else {
-    EXPECT_THAT(Written(), IsEmpty());
+    EXPECT_THAT(sim.WrittenBytes(), IsEmpty());
   }
   // The window is whole: the next press runs as ever.
   errorBoxes.clear();

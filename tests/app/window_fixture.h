@@ -25,13 +25,10 @@
 
 #include "Unit1.h"
 #include "error_box.h"
-#include "link/link_state.h"
 #include "pause.h"
 #include "port_names.h"
-#include "link/serial/simulated_backend.h"
-#include "sim/device.h"
-#include "sim/device_peer.h"
 #include "status_bar.h"
+#include "tests/support/simulated_line.h"
 
 namespace tidewren::testing {
 
@@ -118,14 +115,11 @@ class WindowThreadRelay final : public QObject {
   bool done_ = false;
 };
 
-class WindowFixture : public ::testing::Test {
+class WindowFixture : public ::testing::Test, public SimulatedLine {
  protected:
-  static constexpr const char* kPort = "SIM1";
-
   void SetUp() override {
     RemoveSettings();
-    link::ResetLinkState(&sim);
-    sim.AddPort(kPort, &peer);
+    AddDevicePort();
     app::SetPortNameSource([this] { return ports; });
     app::SetPauseFunction([this](int ms) {
       OnWindowThread([&] {
@@ -144,7 +138,6 @@ class WindowFixture : public ::testing::Test {
     app::SetPortNameSource({});
     app::SetPauseFunction({});
     app::SetErrorBoxFunction({});
-    link::ResetLinkState();
     RemoveSettings();
   }
 
@@ -199,26 +192,7 @@ class WindowFixture : public ::testing::Test {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
   }
 
-  // The bytes of every write on the line, in order.
-  std::vector<std::vector<std::uint8_t>> Written() const {
-    std::vector<std::vector<std::uint8_t>> out;
-    for (const auto& e : sim.Trace()) {
-      if (e.op == serial::Op::Write) out.push_back(e.bytes);
-    }
-    return out;
-  }
-  std::vector<std::string> Opened() const {
-    std::vector<std::string> out;
-    for (const auto& e : sim.Trace()) {
-      if (e.op == serial::Op::Open) out.push_back(e.name);
-    }
-    return out;
-  }
-
   WindowThreadRelay relay;
-  serial::SimulatedBackend sim;
-  sim::Device device;
-  sim::DevicePeer peer{device};
   QStringList ports{kPort};
   std::vector<std::string> log;
   std::function<void(int)> onPause;

@@ -77,7 +77,7 @@ TEST_P(ModelCodeTest, SelectionDecidesTheByteWrittenAt0x24) {
   ASSERT_EQ(window->CompSelect->ItemIndex(), GetParam().selection);
   Press();
   EXPECT_EQ(device.memory().Model(), GetParam().code);
-  const auto written = Written();
+  const auto written = sim.WrittenBytes();
   ASSERT_GE(written.size(), 3u);
   EXPECT_THAT(written[written.size() - 2], ElementsAre(0x07, 0xA5, 0xA2));
   EXPECT_EQ(written.back(), GetParam().writePacket);
@@ -108,7 +108,7 @@ TEST_F(WindowTest, EmptyPortListPassesTheEmptyName) {
   Start();
   EXPECT_EQ(window->ComSelect->Text(), "");
   EXPECT_EQ(Press().back(), "status: Can't Open Com Port");
-  EXPECT_THAT(Opened(), ElementsAre(""));
+  EXPECT_THAT(sim.OpenAttempts(), ElementsAre(""));
 }
 
 TEST_F(WindowTest, PortStaysOpenAndSecondPressReopensIt) {

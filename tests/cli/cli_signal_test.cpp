@@ -22,6 +22,7 @@
 #include "cli/json_reader.h"
 #include "sim/dive_log.h"
 #include "tests/cli/processes.h"
+#include "tests/support/c_strings.h"
 
 extern char** environ;
 
@@ -84,11 +85,7 @@ class BackgroundCli {
     if (stdoutToClosedPipe && ::pipe2(pipeFds, O_CLOEXEC) == 0) {
       posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     }
-    std::vector<std::string> storage{TIDEWREN_CLI_EXECUTABLE};
-    storage.insert(storage.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : storage) argv.push_back(s.data());
-    argv.push_back(nullptr);
+    const tidewren::testing::CStrings argv(tidewren::testing::CommandLine(TIDEWREN_CLI_EXECUTABLE, args));
     if (::posix_spawn(&pid_, TIDEWREN_CLI_EXECUTABLE, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     if (pipeFds[0] >= 0) {
@@ -154,7 +151,6 @@ TEST_P(CliStopSignal, ThePortIsPutBackAndTheDivesSoFarAreKept) {
   const bool viaPipe = signal == SIGPIPE;
   // SIGPIPE comes from writing the result, so that run downloads to its end.
   SimProcess sim({"--dives", viaPipe ? "1" : std::to_string(kDives), "--dive-seed", std::to_string(kDiveSeed)});
-  ASSERT_FALSE(sim.port().empty());
   SetDistinctSettings(sim.port());
   const PortState before = ReadPortState(sim.port());
 

@@ -76,7 +76,6 @@ TEST_P(CliStrayBytes, ADumpIsExactOrFailsAndARestoreWritesOnlyWhatItShould) {
   const std::string saved = dir_.File("saved.bin");
   WriteBytes(imageFile, image);
   SimProcess sim({"--memory", imageFile, "--save", saved, "--stray", "1", "--stray-value", std::to_string(stray)});
-  ASSERT_FALSE(sim.port().empty());
 
   const std::string dumpFile = dir_.File("dump.json");
   const ProcessResult dump = RunCli({"dump", "--port", sim.port(), "--output", dumpFile});

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/cli/processes.h"
+#include "tests/support/c_strings.h"
 
 extern char** environ;
 
@@ -94,15 +95,8 @@ Captured RunCliWithStderr(bool onTerminal, const std::string& term, const std::v
   posix_spawn_file_actions_adddup2(&actions, null, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, null, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, writer, STDERR_FILENO);
-  std::vector<std::string> argStorage{TIDEWREN_CLI_EXECUTABLE};
-  argStorage.insert(argStorage.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argStorage) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envStorage = EnvironmentWithTerm(term);
-  std::vector<char*> envp;
-  for (std::string& e : envStorage) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  const tidewren::testing::CStrings argv(tidewren::testing::CommandLine(TIDEWREN_CLI_EXECUTABLE, args));
+  const tidewren::testing::CStrings envp(EnvironmentWithTerm(term));
   pid_t pid = -1;
   const int spawned = ::posix_spawn(&pid, TIDEWREN_CLI_EXECUTABLE, &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);

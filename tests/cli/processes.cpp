@@ -9,12 +9,9 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+
+#include "tests/support/c_strings.h"
 
 extern char** environ;
 
@@ -23,18 +20,6 @@ namespace tidewren::cli::testing {
 namespace {
 
 constexpr int kRunLimitMs = 120'000;
-constexpr int kPortLineLimitMs = 10'000;
-
-std::vector<char*> Argv(const std::string& program, const std::vector<std::string>& args,
-                        std::vector<std::string>& storage) {
-  storage.clear();
-  storage.push_back(program);
-  storage.insert(storage.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : storage) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  return argv;
-}
 
 void MakePipe(int fds[2]) {
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -50,8 +35,7 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, in
   if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
   if (err >= 0) posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
   if (closed >= 0) posix_spawn_file_actions_addclose(&actions, closed);
-  std::vector<std::string> storage;
-  std::vector<char*> argv = Argv(program, args, storage);
+  const tidewren::testing::CStrings argv(tidewren::testing::CommandLine(program, args));
   pid_t pid = -1;
   const int result = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -124,45 +108,6 @@ ProcessResult RunCli(const std::vector<std::string>& args, const std::string& in
 
 ProcessResult RunCliWithClosed(int closed, const std::vector<std::string>& args) {
   return RunProgram(TIDEWREN_CLI_EXECUTABLE, args, "", closed);
-}
-
-SimProcess::SimProcess(const std::vector<std::string>& args, const std::string& errorFile) {
-  // The emulator inherits this process's stderr: point it at the file while it starts.
-  int saved = -1;
-  if (!errorFile.empty()) {
-    const int file = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (file < 0) throw std::runtime_error("cannot create " + errorFile);
-    std::fflush(stderr);
-    saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    ::dup2(file, STDERR_FILENO);
-    ::close(file);
-  }
-  port_ = process_.Start(TIDEWREN_SIM_EXECUTABLE, args, std::chrono::milliseconds(kPortLineLimitMs));
-  if (saved >= 0) {
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-  }
-  if (port_.empty()) throw std::runtime_error("tidewren-sim did not print its port");
-}
-
-SimProcess::~SimProcess() { Stop(); }
-
-bool SimProcess::Stop() { return process_.Pid() > 0 && process_.Stop() == 0; }
-
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::string ReadFileText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void WriteFileText(const std::string& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary);
-  file << text;
-  if (!file) throw std::runtime_error("cannot write " + path);
 }
 
 }  // namespace tidewren::cli::testing

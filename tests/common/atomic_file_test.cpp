@@ -11,28 +11,22 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <set>
 #include <string>
 
 #include "cli/result_output.h"
 #include "common/atomic_file.h"
 #include "sim/memory.h"
-#include "tests/sim/temp_dir.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_dir.h"
 
 namespace tidewren::common {
 namespace {
 
-using sim::testing::TempDir;
-
-std::string ReadText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using tidewren::testing::ReadFileText;
+using tidewren::testing::TempDir;
+using tidewren::testing::WriteFileText;
 
 std::set<std::string> Entries(const std::string& directory) {
   std::set<std::string> names;
@@ -79,8 +73,8 @@ TEST(AtomicFile, SymlinksPlantedAtTheOldTemporaryNamesAreNotFollowed) {
     TempDir dir;
     const std::string victim = dir.File("victim");
     const std::string target = dir.File("result");
-    WriteText(victim, "the victim's own file\n");
-    WriteText(target, "old result\n");
+    WriteFileText(victim, "the victim's own file\n");
+    WriteFileText(target, "old result\n");
     // The names the CLI (".tmp-<pid>") and the emulator (".part") wrote through.
     const std::string planted[] = {target + ".tmp-" + std::to_string(::getpid()), target + ".part"};
     for (const std::string& link : planted) std::filesystem::create_symlink(victim, link);
@@ -88,8 +82,8 @@ TEST(AtomicFile, SymlinksPlantedAtTheOldTemporaryNamesAreNotFollowed) {
     std::string written;
     EXPECT_EQ(writer.write(target, written), "");
 
-    EXPECT_EQ(ReadText(victim), "the victim's own file\n");
-    EXPECT_EQ(ReadText(target), written);
+    EXPECT_EQ(ReadFileText(victim), "the victim's own file\n");
+    EXPECT_EQ(ReadFileText(target), written);
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(target)));
     for (const std::string& link : planted) {
       EXPECT_EQ(std::filesystem::read_symlink(link), victim) << link;
@@ -118,7 +112,7 @@ TEST(AtomicFile, ANewFileGetsThePermissionsTheUmaskGives) {
 
 TEST(AtomicFile, AFailureReportsItsErrnoAndLeavesNothingBehind) {
   TempDir dir;
-  WriteText(dir.File("plain"), "a file, not a directory\n");
+  WriteFileText(dir.File("plain"), "a file, not a directory\n");
   std::filesystem::create_directory(dir.File("directory"));
   const struct {
     const char* path;
@@ -132,7 +126,7 @@ TEST(AtomicFile, AFailureReportsItsErrnoAndLeavesNothingBehind) {
     EXPECT_EQ(WriteFileAtomically(dir.File(c.path), "text"), c.error) << c.path;
     EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"plain", "directory"})) << c.path;
     EXPECT_TRUE(Entries(dir.File("directory")).empty()) << c.path;
-    EXPECT_EQ(ReadText(dir.File("plain")), "a file, not a directory\n") << c.path;
+    EXPECT_EQ(ReadFileText(dir.File("plain")), "a file, not a directory\n") << c.path;
   }
 }
 

@@ -2,8 +2,6 @@
 // and port facts; the kind of real paths as stat gives them.
 #include "common/port_hints.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/sim/temp_dir.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/temp_dir.h"
 
 namespace tidewren::common {
 namespace {
@@ -199,17 +198,14 @@ class DescribedPort : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
   std::string Path(const char* name) const { return dir_.File(name); }
-  sim::testing::TempDir dir_;
+  tidewren::testing::TempDir dir_;
 };
 
 TEST_F(DescribedPort, KindOfRealPathsWithSymlinksFollowed) {
   const std::string file = Path("file");
   std::ofstream(file) << "x";
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const std::string slave = ::ptsname(master);
+  const tidewren::testing::PtyPair pty;
+  const std::string& slave = pty.PortPath();
   ASSERT_EQ(::symlink(slave.c_str(), Path("pty-link").c_str()), 0);
   ASSERT_EQ(::symlink(file.c_str(), Path("file-link").c_str()), 0);
   ASSERT_EQ(::symlink(Path("nowhere").c_str(), Path("broken-link").c_str()), 0);
@@ -230,7 +226,6 @@ TEST_F(DescribedPort, KindOfRealPathsWithSymlinksFollowed) {
       {"/dev/tty", PortKind::kOwnTerminal},
   };
   for (const auto& c : cases) EXPECT_EQ(DescribePort(c.path).kind, c.expected) << c.path;
-  ::close(master);
 }
 
 TEST_F(DescribedPort, OwnerGroupAndModeComeFromTheFile) {

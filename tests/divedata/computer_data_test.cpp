@@ -43,7 +43,7 @@ void FillUntouched(ComputerData& data) {
 // The first four bytes of each command on the line: 05/06 AH AL count, or 07 A5 A2.
 std::vector<Bytes> Commands(const LinkBench& b) {
   std::vector<Bytes> out;
-  for (const Bytes& w : b.Written()) out.emplace_back(w.begin(), w.begin() + std::min<std::size_t>(4, w.size()));
+  for (const Bytes& w : b.sim.WrittenBytes()) out.emplace_back(w.begin(), w.begin() + std::min<std::size_t>(4, w.size()));
   return out;
 }
 
@@ -137,7 +137,7 @@ TEST(ComputerData, AnUploadWritesBackExactlyWhatTheDownloadRead) {
 
     // Other contents everywhere, so that every byte written shows where it went.
     const sim::Memory other = sim::Memory::Generated(202);
-    for (int a = 0; a < 0x200; ++a) b.device().memory().Set(static_cast<std::uint16_t>(a), other.At(static_cast<std::uint16_t>(a)));
+    for (int a = 0; a < 0x200; ++a) b.device.memory().Set(static_cast<std::uint16_t>(a), other.At(static_cast<std::uint16_t>(a)));
     ComputerData before;
     std::memcpy(&before, &b.data, sizeof before);
     b.sim.ClearTrace();
@@ -147,16 +147,16 @@ TEST(ComputerData, AnUploadWritesBackExactlyWhatTheDownloadRead) {
     EXPECT_EQ(Commands(b), u.writes);
     for (int a = 0; a < 0x200; ++a) {
       const bool uploaded = u.transfers(a);
-      EXPECT_EQ(b.device().memory().At(static_cast<std::uint16_t>(a)), (uploaded ? read : other).At(static_cast<std::uint16_t>(a)))
+      EXPECT_EQ(b.device.memory().At(static_cast<std::uint16_t>(a)), (uploaded ? read : other).At(static_cast<std::uint16_t>(a)))
           << "address " << a;
     }
     EXPECT_EQ(std::memcmp(&before, &b.data, sizeof before), 0) << "the upload changed the record";
 
     // A second upload of the same record sends the same bytes.
-    const auto first = b.Written();
+    const auto first = b.sim.WrittenBytes();
     b.sim.ClearTrace();
     ASSERT_EQ(u.upload(&b.data), 1);
-    EXPECT_EQ(b.Written(), first);
+    EXPECT_EQ(b.sim.WrittenBytes(), first);
   }
 }
 
@@ -177,7 +177,7 @@ TEST(ComputerData, TheExtendedFormsReachAddressZeroAndPutTheFlagBack) {
         EmulatedBench b;
         ASSERT_TRUE(b.Connect(sim::Memory::Generated(5)));
         sAPI_SetExtendedAddressAccess(flag);
-        if (blockAFails) b.device().faults().badChecksumAnswer = b.NextAnswer();
+        if (blockAFails) b.device.faults().badChecksumAnswer = b.NextAnswer();
 
         EXPECT_EQ(form.run(&b.data), blockAFails ? 0 : 1);
         EXPECT_EQ(State().ExtendedAddressAccess, flag);
@@ -210,7 +210,7 @@ TEST(ComputerData, EachTransferReportsItsPlanAndSteps) {
     EmulatedBench b;
     ASSERT_TRUE(b.Connect(sim::Memory::Generated(8)));
     EXPECT_EQ(c.run(&b.data), 1);
-    EXPECT_EQ(b.notices.progress, c.progress);
+    EXPECT_EQ(b.notices.ProgressValues(), c.progress);
   }
 }
 
@@ -271,11 +271,11 @@ TEST(ComputerData, AFailedDownloadKeepsTheDivesAndTheBlocksBeforeTheFailureAsRea
     FillUntouched(b.data);
     HoldTwoDives(b.data);
     const DiveRecord* dives = b.data.DiveList;
-    b.device().faults().badChecksumAnswer = b.NextAnswer(c.failingAnswer);
+    b.device.faults().badChecksumAnswer = b.NextAnswer(c.failingAnswer);
 
     EXPECT_EQ(sAPI_DownloadComputerData(&b.data), 0);
     EXPECT_EQ(sAPI_Error(), SAPI_ERROR_CHECKSUM);
-    EXPECT_EQ(b.notices.progress, c.progress);
+    EXPECT_EQ(b.notices.ProgressValues(), c.progress);
     EXPECT_EQ(b.data.DiveList, dives);
     EXPECT_EQ(b.data.DiveCount, 2);
     for (int a = 30; a <= 112; ++a) {
@@ -294,16 +294,16 @@ TEST(ComputerData, AFailedUploadLeavesTheRecordAsItWas) {
   b.data.Padding89 = 0x5A;
   ComputerData before;
   std::memcpy(&before, &b.data, sizeof before);
-  b.device().faults().badChecksumAnswer = b.NextAnswer(2);  // block C's write enable
+  b.device.faults().badChecksumAnswer = b.NextAnswer(2);  // block C's write enable
 
   EXPECT_EQ(sAPI_UploadComputerData(&b.data), 0);
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_CHECKSUM);
   EXPECT_EQ(std::memcmp(&before, &b.data, sizeof before), 0);
-  EXPECT_EQ(b.notices.progress, (std::vector<int>{0, 18, 60}));
+  EXPECT_EQ(b.notices.ProgressValues(), (std::vector<int>{0, 18, 60}));
   // Block B went out, most significant byte first; block C did not.
-  EXPECT_EQ(b.device().memory().At(30), 0x12);
-  EXPECT_EQ(b.device().memory().At(31), 0x34);
-  EXPECT_EQ(b.device().memory().At(44), memory.At(44));
+  EXPECT_EQ(b.device.memory().At(30), 0x12);
+  EXPECT_EQ(b.device.memory().At(31), 0x34);
+  EXPECT_EQ(b.device.memory().At(44), memory.At(44));
 }
 
 }  // namespace

@@ -47,8 +47,8 @@ TEST(DiveDownload, AComputerWithoutDivesAddsNothing) {
   EmulatedBench b;
   ASSERT_TRUE(b.Connect());
   EXPECT_EQ(sAPI_DownloadDives(&b.data), 1);
-  EXPECT_EQ(b.Written(), (std::vector<Bytes>{kFirstRequest}));
-  EXPECT_EQ(b.notices.statuses, (std::vector<std::string>{"No Dives"}));
+  EXPECT_EQ(b.sim.WrittenBytes(), (std::vector<Bytes>{kFirstRequest}));
+  EXPECT_EQ(b.notices.StatusTexts(), (std::vector<std::string>{"No Dives"}));
   EXPECT_EQ(b.data.DiveList, nullptr);
   EXPECT_EQ(b.data.DiveCount, 0);
   EXPECT_EQ(State().EndOfDives, 1);
@@ -61,8 +61,8 @@ TEST(DiveDownload, OneDiveTakesBothRequestsEachAfterItsPause) {
   ASSERT_TRUE(b.Connect(sim::Memory(), log));
   EXPECT_EQ(sAPI_DownloadDives(&b.data), 1);
 
-  EXPECT_EQ(b.Written(), (std::vector<Bytes>{kFirstRequest, kNextRequest}));
-  EXPECT_EQ(b.notices.statuses, (std::vector<std::string>{"Download Complete"}));
+  EXPECT_EQ(b.sim.WrittenBytes(), (std::vector<Bytes>{kFirstRequest, kNextRequest}));
+  EXPECT_EQ(b.notices.StatusTexts(), (std::vector<std::string>{"Download Complete"}));
   EXPECT_EQ(b.data.DiveCount, 1);
   EXPECT_EQ(DecodedList(b.data), sim::ExpectedDecoding(log));
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
@@ -86,7 +86,7 @@ TEST(DiveDownload, ADiveIn32And32And5BytesIsOneDiveWithThreeProgressSteps) {
   AllocationWatch heap;
 
   EXPECT_EQ(sAPI_DownloadDives(&b.data), 1);
-  EXPECT_EQ(b.notices.progress, (std::vector<int>{10, 20, 30}));
+  EXPECT_EQ(b.notices.ProgressValues(), (std::vector<int>{10, 20, 30}));
   EXPECT_EQ(b.data.DiveCount, 1);
   EXPECT_EQ(DecodedList(b.data), sim::ExpectedDecoding(log));
   // The record, its profile buffer (69 - 14 bytes), the record for the end.
@@ -105,7 +105,7 @@ TEST(DiveDownload, RecordsHoldWhatTheEmulatorSaysAHostDecodes) {
   EXPECT_EQ(sAPI_DownloadDives(&b.data), 1);
   EXPECT_EQ(b.data.DiveCount, 7);
   EXPECT_EQ(DecodedList(b.data), expected);
-  EXPECT_EQ(b.Written().size(), 8u);
+  EXPECT_EQ(b.sim.WrittenBytes().size(), 8u);
 }
 
 TEST(DiveDownload, ASecondDownloadAppendsAndCountsTheWholeList) {
@@ -128,7 +128,7 @@ TEST(DiveDownload, AFailureInTheThirdDiveKeepsTheTwoBeforeAndTheOldCount) {
   const sim::DiveLog log = sim::GenerateDiveLog(9, 4);
   EmulatedBench b;
   ASSERT_TRUE(b.Connect(sim::Memory(), log));
-  b.device().faults().silentInDive = 3;
+  b.device.faults().silentInDive = 3;
   // A dive the caller already holds.
   DiveRecord* held = divedata::NewDiveRecord();
   divedata::AppendDive(&b.data, held);
@@ -136,7 +136,7 @@ TEST(DiveDownload, AFailureInTheThirdDiveKeepsTheTwoBeforeAndTheOldCount) {
 
   EXPECT_EQ(sAPI_DownloadDives(&b.data), 0);
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_DEVICE_TIMED_OUT);
-  EXPECT_EQ(b.notices.statuses, (std::vector<std::string>{"Device Timed Out"}));
+  EXPECT_EQ(b.notices.StatusTexts(), (std::vector<std::string>{"Device Timed Out"}));
   EXPECT_EQ(b.data.DiveCount, 1);
   const auto records = Records(b.data);
   ASSERT_EQ(records.size(), 3u);
@@ -150,7 +150,7 @@ TEST(DiveDownload, AFailureInTheThirdDiveKeepsTheTwoBeforeAndTheOldCount) {
 // program's signal handler would.
 const LinkBench* g_stopAfterThirdRequest = nullptr;
 void SAPI_CALL StopAfterThirdRequest(std::int32_t) {
-  if (g_stopAfterThirdRequest != nullptr && g_stopAfterThirdRequest->Written().size() >= 3) {
+  if (g_stopAfterThirdRequest != nullptr && g_stopAfterThirdRequest->sim.WrittenBytes().size() >= 3) {
     sAPI_SetStopRequest(1);
   }
 }
@@ -203,14 +203,14 @@ TEST(DiveDownload, AFailedFirstRequestLeavesTheListAlone) {
     SCOPED_TRACE(c.what);
     EmulatedBench b;
     ASSERT_TRUE(b.Connect(sim::Memory(), sim::GenerateDiveLog(3, 2)));
-    c.fault(b.device().faults(), b.NextAnswer());
+    c.fault(b.device.faults(), b.NextAnswer());
 
     EXPECT_EQ(sAPI_DownloadDives(&b.data), 0);
     EXPECT_EQ(sAPI_Error(), c.code);
-    EXPECT_EQ(b.notices.statuses, (std::vector<std::string>{c.status}));
+    EXPECT_EQ(b.notices.StatusTexts(), (std::vector<std::string>{c.status}));
     EXPECT_EQ(b.data.DiveList, nullptr);
     EXPECT_EQ(b.data.DiveCount, 0);
-    EXPECT_EQ(b.Written(), (std::vector<Bytes>{kFirstRequest}));
+    EXPECT_EQ(b.sim.WrittenBytes(), (std::vector<Bytes>{kFirstRequest}));
   }
 }
 
@@ -219,7 +219,7 @@ TEST(DiveDownload, ExtendedAddressAccessIsOffAfterwardsWhateverItWasAndHowever) 
     SCOPED_TRACE(fails ? "failed download" : "good download");
     EmulatedBench b;
     ASSERT_TRUE(b.Connect(sim::Memory(), sim::GenerateDiveLog(1, 2)));
-    if (fails) b.device().faults().silent = true;
+    if (fails) b.device.faults().silent = true;
     sAPI_SetExtendedAddressAccess(1);
     EXPECT_EQ(sAPI_DownloadDives(&b.data), fails ? 0 : 1);
     EXPECT_EQ(State().ExtendedAddressAccess, 0);
@@ -249,10 +249,10 @@ TEST(DiveDownload, NoMemoryStopsTheDownloadAndKeepsWhatWasAppended) {
 
     EXPECT_EQ(sAPI_DownloadDives(&b.data), 0);
     EXPECT_EQ(sAPI_Error(), SAPI_ERROR_CANT_GET_MEMORY);
-    EXPECT_EQ(b.notices.statuses, c.statuses);
+    EXPECT_EQ(b.notices.StatusTexts(), c.statuses);
     EXPECT_EQ(Records(b.data).size(), c.kept);
     EXPECT_EQ(b.data.DiveCount, 0);
-    EXPECT_EQ(b.Written().size(), c.requests);
+    EXPECT_EQ(b.sim.WrittenBytes().size(), c.requests);
     EXPECT_EQ(State().ExtendedAddressAccess, 0);
   }
 }

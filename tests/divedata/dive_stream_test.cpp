@@ -22,9 +22,9 @@ TEST(DiveStream, AFullLastPacketFollowedByTheEndPacketEndsTheDownload) {
   b.Answer(Concat({DivePackets(GoodDive(0xA0), 0x08), DivePackets(unfinished, 0x09), EndPacket(0x09)}));
 
   EXPECT_EQ(sAPI_DownloadDives(&b.data), 1);
-  EXPECT_EQ(b.notices.statuses, (std::vector<std::string>{"Download Complete"}));
+  EXPECT_EQ(b.notices.StatusTexts(), (std::vector<std::string>{"Download Complete"}));
   EXPECT_EQ(State().EndOfDives, 1);
-  EXPECT_EQ(b.Written().size(), 2u);
+  EXPECT_EQ(b.sim.WrittenBytes().size(), 2u);
   const auto records = Records(b.data);
   ASSERT_EQ(records.size(), 1u) << "the stacked bytes of the unfinished dive are not read";
   EXPECT_EQ(b.data.DiveCount, 1);
@@ -58,8 +58,8 @@ TEST(DiveStream, ADiveThatCannotBeReadEndsTheDownloadWithUnderflow) {
 
     EXPECT_EQ(sAPI_DownloadDives(&b.data), 0);
     EXPECT_EQ(sAPI_Error(), SAPI_ERROR_STACK_UNDERFLOW);
-    EXPECT_EQ(b.notices.statuses, (std::vector<std::string>{"Stack Underflow"}));
-    EXPECT_EQ(b.Written().size(), 2u);
+    EXPECT_EQ(b.notices.StatusTexts(), (std::vector<std::string>{"Stack Underflow"}));
+    EXPECT_EQ(b.sim.WrittenBytes().size(), 2u);
     const auto records = Records(b.data);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]->Header[0], 0xA0 + 13);

@@ -7,53 +7,19 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "divedata/dive_heap.h"
-#include "link/link_state.h"
-#include "link/serial/simulated_backend.h"
-#include "sim/device.h"
-#include "sim/device_peer.h"
+#include "tests/support/notification_log.h"
+#include "tests/support/simulated_line.h"
+#include "tidewren/sapi.h"
 
 namespace tidewren::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 using serial::Op;
-
-inline constexpr const char* kPort = "SIM1";
-
-// The caller's progress and status routines, recording what they receive.
-struct Notifications {
-  std::vector<int> progress;
-  std::vector<std::string> statuses;
-
-  void Install() {
-    Current() = this;
-    sAPI_SetProgressCallbackRoutine(&OnProgress);
-    sAPI_SetStatusCallbackRoutine(&OnStatus);
-  }
-  void Clear() {
-    progress.clear();
-    statuses.clear();
-  }
-  ~Notifications() {
-    if (Current() == this) Current() = nullptr;
-  }
-
- private:
-  static Notifications*& Current() {
-    static Notifications* current = nullptr;
-    return current;
-  }
-  static void SAPI_CALL OnProgress(std::int32_t value) {
-    if (Current() != nullptr) Current()->progress.push_back(value);
-  }
-  static void SAPI_CALL OnStatus(const char* const* text) {
-    if (Current() != nullptr) Current()->statuses.emplace_back(*text);
-  }
-};
 
 // Watches the dive heap: the size of every allocation, and an allocation
 // number (from 1) that fails. Puts the C heap back when it goes.
@@ -86,30 +52,13 @@ class AllocationWatch {
 };
 
 // The link on a fresh simulated serial service, an empty caller's record
-// and recorded notifications; the link state is put back when it goes. One
-// per test, or one per case of a table.
-class LinkBench {
+// and recorded notifications. One per test, or one per case of a table.
+class LinkBench : public SimulatedLine {
  public:
-  LinkBench() { link::ResetLinkState(&sim); }
-  ~LinkBench() {
-    sAPI_FreeDiveData(&data);
-    link::ResetLinkState();
-  }
-  LinkBench(const LinkBench&) = delete;
-  LinkBench& operator=(const LinkBench&) = delete;
+  ~LinkBench() { sAPI_FreeDiveData(&data); }
 
-  // Bytes of every write on the line, in order.
-  std::vector<Bytes> Written() const {
-    std::vector<Bytes> out;
-    for (const auto& e : sim.Trace()) {
-      if (e.op == Op::Write) out.push_back(e.bytes);
-    }
-    return out;
-  }
-
-  serial::SimulatedBackend sim;
   ComputerData data{};
-  Notifications notices;
+  NotificationLog notices{sim};
 };
 
 // The emulated dive computer at the far end of the port.
@@ -118,22 +67,16 @@ class EmulatedBench : public LinkBench {
   // Starts the emulator with this memory and log and opens the port through
   // sAPI_OpenCommPort; notifications and the trace start after that.
   bool Connect(sim::Memory memory = sim::Memory(), sim::DiveLog log = {}) {
-    device_ = std::make_unique<sim::Device>(std::move(memory), std::move(log));
-    peer_ = std::make_unique<sim::DevicePeer>(*device_);
-    sim.AddPort(kPort, peer_.get());
+    device = sim::Device(std::move(memory), std::move(log));
+    AddDevicePort();
     if (sAPI_OpenCommPort(kPort, 6) != 6) return false;
     sim.ClearTrace();
     notices.Install();
     notices.Clear();
     return true;
   }
-  sim::Device& device() { return *device_; }
   // The number of the device's answer `ahead` answers from now, for aiming a fault.
-  int NextAnswer(int ahead = 0) const { return device_->AnswersStarted() + 1 + ahead; }
-
- private:
-  std::unique_ptr<sim::Device> device_;
-  std::unique_ptr<sim::DevicePeer> peer_;
+  int NextAnswer(int ahead = 0) const { return device.AnswersStarted() + 1 + ahead; }
 };
 
 // Scripted input at the far end: the test puts every byte the host will read
@@ -152,14 +95,9 @@ class ScriptedBench : public LinkBench {
 
 // Gives each test a fresh link state, and a caller's record for tests that
 // need no line.
-class DiveDataTest : public ::testing::Test {
+class DiveDataTest : public ::testing::Test, public SimulatedLine {
  protected:
-  void SetUp() override { link::ResetLinkState(&sim); }
-  void TearDown() override {
-    sAPI_FreeDiveData(&data);
-    link::ResetLinkState();
-  }
-  serial::SimulatedBackend sim;
+  void TearDown() override { sAPI_FreeDiveData(&data); }
   ComputerData data{};
 };
 

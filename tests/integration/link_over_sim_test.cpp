@@ -2,25 +2,18 @@
 // that tidewren-sim serves. Each test costs seconds of the protocol's pauses.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "link/link_state.h"
-#include "tests/sim/sim_process.h"
-#include "tests/sim/temp_dir.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/sim_process.h"
+#include "tests/support/temp_dir.h"
 #include "tidewren/sapi.h"
 
 namespace tidewren::testing {
 namespace {
-
-using sim::testing::SimProcess;
-using sim::testing::TempDir;
-
-std::vector<std::uint8_t> ReadImage(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class LinkOverSimTest : public ::testing::Test {
  protected:
@@ -31,16 +24,15 @@ class LinkOverSimTest : public ::testing::Test {
   }
   std::string Start(std::vector<std::string> options) {
     options.push_back("--no-announce");
-    return sim.Start(TIDEWREN_SIM_EXECUTABLE, options);
+    return sim.emplace(options).port();
   }
   TempDir dir;
-  SimProcess sim;
+  std::optional<SimProcess> sim;
 };
 
 TEST_F(LinkOverSimTest, OpensProbesAndWritesTheModelByte) {
   const std::string image = dir.File("memory.bin");
   const std::string port = Start({"--model", "gekko", "--save", image});
-  ASSERT_FALSE(port.empty());
 
   ASSERT_EQ(sAPI_OpenCommPort(port.c_str(), 6), 6) << sAPI_Error();
   EXPECT_EQ(sAPI_CommPortStatus(), 1);
@@ -50,14 +42,13 @@ TEST_F(LinkOverSimTest, OpensProbesAndWritesTheModelByte) {
   EXPECT_EQ(sAPI_Read_Byte(0x24), 0x0A);
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
 
-  const auto saved = ReadImage(image);
+  const auto saved = ReadFileBytes(image);
   ASSERT_EQ(saved.size(), 65536u);
   EXPECT_EQ(saved[0x24], 0x0A);
 }
 
 TEST_F(LinkOverSimTest, NoInterfaceEndsWithThePortClosed) {
   const std::string port = Start({"--silent"});
-  ASSERT_FALSE(port.empty());
   EXPECT_EQ(sAPI_OpenCommPort(port.c_str(), 6), 0);
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_INTERFACE_NOT_DETECTED);
   EXPECT_EQ(sAPI_CommPortStatus(), 0);

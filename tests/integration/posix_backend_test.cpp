@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <thread>
 
-#include "pty_pair.h"
 #include "link/serial/serial_port.h"
 #include "link/serial/stop_request.h"
+#include "tests/support/pty_pair.h"
 
 namespace tidewren::testing {
 namespace {

@@ -13,17 +13,18 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <ostream>
 #include <sstream>
 
 #include "sim/announce.h"
-#include "temp_dir.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_dir.h"
 
 namespace tidewren::sim {
 namespace {
 
-using testing::TempDir;
+using tidewren::testing::ReadFileText;
+using tidewren::testing::TempDir;
 
 // Someone else: "nobody", unless that is who runs the test.
 uid_t OtherUser() { return ::getuid() == 65534 ? 65533 : 65534; }
@@ -31,11 +32,6 @@ uid_t OtherUser() { return ::getuid() == 65534 ? 65533 : 65534; }
 bool Present(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
-}
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // What AnnouncedPorts() gave, printed and cost when run in a child process.
@@ -190,7 +186,7 @@ TEST_F(AnnounceTest, TheWriterMakesItsDirectoriesAndEntryPrivate) {
     ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
     EXPECT_EQ(st.st_mode & 07777, mode) << path;
   }
-  EXPECT_EQ(Contents(announcement.FilePath()), runtime_.File("pty") + "\n");
+  EXPECT_EQ(ReadFileText(announcement.FilePath()), runtime_.File("pty") + "\n");
 }
 
 TEST_F(AnnounceTest, TheSymlinkIsOfferedWhileItExists) {
@@ -317,7 +313,7 @@ TEST_P(PlantedDirectoryTest, IsIgnoredWithAWarningAndLeftUntouched) {
   std::string error;
   EXPECT_FALSE(announcement.Publish(runtime_.File("pty"), "", error)) << "nor is anything written into it";
   EXPECT_NE(error.find(blamed + " is not a private directory"), std::string::npos) << error;
-  EXPECT_EQ(Contents(live), runtime_.File("other-pty") + "\n");
+  EXPECT_EQ(ReadFileText(live), runtime_.File("other-pty") + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Announce, PlantedDirectoryTest, ::testing::ValuesIn(kPlantedDirectories),

@@ -1,19 +1,17 @@
 // Device memory: generated contents, loading and saving images.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <filesystem>
 
 #include "sim/memory.h"
-#include "temp_dir.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_dir.h"
 
 namespace tidewren::sim {
 namespace {
 
-using testing::TempDir;
-
-void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
+using tidewren::testing::TempDir;
+using tidewren::testing::WriteFileText;
 
 TEST(Memory, GeneratedContentsDependOnlyOnTheSeedAndCarryTheModel) {
   const Memory a = Memory::Generated(11, kModelVyper);
@@ -44,7 +42,7 @@ TEST(Memory, SavedImageLoadsBackWhole) {
 
 TEST(Memory, AShortFileCoversOnlyTheStartOfMemory) {
   TempDir dir;
-  WriteFile(dir.File("short.bin"), std::string("\x01\x02\x03", 3));
+  WriteFileText(dir.File("short.bin"), std::string("\x01\x02\x03", 3));
   Memory memory = Memory::Generated(3);
   const std::uint8_t before = memory.At(3);
   std::string error;
@@ -55,8 +53,8 @@ TEST(Memory, AShortFileCoversOnlyTheStartOfMemory) {
 
 TEST(Memory, RefusesFilesItCannotUseAndKeepsItsContents) {
   TempDir dir;
-  WriteFile(dir.File("empty.bin"), "");
-  WriteFile(dir.File("big.bin"), std::string(Memory::kSize + 1, '\x55'));
+  WriteFileText(dir.File("empty.bin"), "");
+  WriteFileText(dir.File("big.bin"), std::string(Memory::kSize + 1, '\x55'));
   const Memory original = Memory::Generated(4);
   for (const char* name : {"empty.bin", "big.bin", "missing.bin"}) {
     Memory memory = original;

@@ -1,6 +1,6 @@
-// tidewren-sim run as a child process for a test: started with its options,
-// its port path read from its standard output, stopped with SIGTERM, and
-// killed if the test ends early, so no process is left behind.
+// tidewren-sim run as a child process of tidewren-bench: started with its
+// options, its port path read from its standard output, stopped with SIGTERM,
+// and killed if the bench ends early. The tests use tests/support/sim_process.h.
 #pragma once
 
 #include <fcntl.h>

@@ -5,17 +5,21 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 
 #include "link/serial/serial_port.h"
 #include "sim/announce.h"
-#include "sim_process.h"
-#include "temp_dir.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/sim_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace tidewren::sim {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using tidewren::testing::ReadFileBytes;
+using tidewren::testing::SimProcess;
+using tidewren::testing::TempDir;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
@@ -26,9 +30,9 @@ class SimOnPty : public ::testing::Test {
  protected:
   void SetUp() override {
     ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);  // the child inherits it
-    port_ = sim_.Start(TIDEWREN_SIM_EXECUTABLE,
-                       {"--save", Image(), "--link", Link(), "--latency", std::to_string(kLatencyMs)});
-    ASSERT_FALSE(port_.empty()) << "tidewren-sim printed no port";
+    sim_.emplace(std::vector<std::string>{"--save", Image(), "--link", Link(), "--latency",
+                                          std::to_string(kLatencyMs)});
+    port_ = sim_->port();
   }
   void TearDown() override {
     if (handle_ != serial::kNoPort) backend_.Close(handle_);
@@ -79,8 +83,8 @@ class SimOnPty : public ::testing::Test {
     return static_cast<double>(sent - 1) * kByteMs + kLatencyMs + static_cast<double>(received) * kByteMs;
   }
 
-  testing::TempDir dir_;
-  testing::SimProcess sim_;
+  TempDir dir_;
+  std::optional<SimProcess> sim_;  // started in SetUp, once XDG_RUNTIME_DIR is set
   std::string port_;
   serial::Backend& backend_ = serial::OperatingSystemBackend();
   serial::Handle handle_ = serial::kNoPort;
@@ -104,8 +108,7 @@ TEST_F(SimOnPty, AnswersAProbeAndStoresAWriteWithinItsWireTime) {
   EXPECT_GE(ms, WireFloorMs(6, 5) - 1.0);
   EXPECT_LT(ms, 1000.0);
 
-  std::ifstream image(Image(), std::ios::binary);
-  Bytes saved((std::istreambuf_iterator<char>(image)), std::istreambuf_iterator<char>());
+  const Bytes saved = ReadFileBytes(Image());
   ASSERT_EQ(saved.size(), 65536u);
   EXPECT_EQ(saved[0x24], 0x0A);
 
@@ -115,7 +118,7 @@ TEST_F(SimOnPty, AnswersAProbeAndStoresAWriteWithinItsWireTime) {
   EXPECT_EQ(Exchange({0x05, 0x00, 0x24, 0x01, 0x20}, 6, ms), (Bytes{0x05, 0x00, 0x24, 0x01, 0x0A, 0x2A}));
   ClosePort();
 
-  EXPECT_EQ(sim_.Stop(), 0);
+  EXPECT_TRUE(sim_->Stop());
   EXPECT_FALSE(std::filesystem::is_symlink(Link())) << "the symlink goes with the emulator";
   EXPECT_TRUE(AnnouncedPorts().empty()) << "and so does the announcement";
 }

@@ -10,6 +10,7 @@
 
 #include "link/link_state.h"
 #include "link/serial/simulated_backend.h"
+#include "tests/support/simulated_line.h"
 
 namespace tidewren::testing {
 
@@ -17,15 +18,9 @@ using Bytes = std::vector<std::uint8_t>;
 using serial::Ms;
 using serial::Op;
 
-class LinkFixture : public ::testing::Test {
+class LinkFixture : public ::testing::Test, public SimulatedLine {
  protected:
-  static constexpr const char* kPort = "SIM1";
-
-  void SetUp() override {
-    link::ResetLinkState(&sim);
-    sim.AddPort(kPort);
-  }
-  void TearDown() override { link::ResetLinkState(); }
+  void SetUp() override { sim.AddPort(kPort); }
 
   // Opens the port directly on the service, with the link's working settings.
   void OpenDirectly() {
@@ -58,8 +53,6 @@ class LinkFixture : public ::testing::Test {
     }
     return out;
   }
-
-  serial::SimulatedBackend sim;
 };
 
 }  // namespace tidewren::testing

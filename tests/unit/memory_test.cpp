@@ -16,7 +16,7 @@ class MemoryTest : public EmulatedLinkFixture {
     EmulatedLinkFixture::SetUp();
     ASSERT_TRUE(OpenPort());
     sim.ClearTrace();
-    notices.clear();
+    notices.Clear();
   }
   // The writes and pauses in order, as "W hex..." and "P ms".
   std::vector<std::string> WritesAndPauses() const {
@@ -62,13 +62,13 @@ TEST_F(MemoryTest, ReadingBytesAndWords) {
 
 TEST_F(MemoryTest, WordsAndBytesGoHighByteFirstAndOnlyTheLowBitsCount) {
   EXPECT_EQ(sAPI_Write_Word(0x40, 0x1234), 1);
-  EXPECT_EQ(Written().back(), (Bytes{0x06, 0x00, 0x40, 0x02, 0x12, 0x34, 0x62}));
+  EXPECT_EQ(sim.WrittenBytes().back(), (Bytes{0x06, 0x00, 0x40, 0x02, 0x12, 0x34, 0x62}));
   EXPECT_EQ(sAPI_Write_Byte(0x24, 0x1FF), 1);
   EXPECT_EQ(device.memory().At(0x24), 0xFF);
 
   sim.ClearTrace();
   EXPECT_EQ(sAPI_Read_Byte(0x10024), 0xFF) << "0x10024 is address 0x0024";
-  EXPECT_EQ(Written().back(), (Bytes{0x05, 0x00, 0x24, 0x01, 0x20}));
+  EXPECT_EQ(sim.WrittenBytes().back(), (Bytes{0x05, 0x00, 0x24, 0x01, 0x20}));
 }
 
 TEST_F(MemoryTest, LimitsAreCheckedBeforeAnythingIsSent) {
@@ -92,12 +92,12 @@ TEST_F(MemoryTest, LimitsAreCheckedBeforeAnythingIsSent) {
     const std::int32_t read = sAPI_Read_Memory(c.address, into, c.count);
     EXPECT_EQ(read, c.accepted ? c.count : 0);
     EXPECT_EQ(sAPI_Error(), c.accepted ? SAPI_ERROR_NONE : SAPI_ERROR_BAD_READ_PARAMETER);
-    EXPECT_EQ(Written().size(), c.accepted ? 1u : 0u);
+    EXPECT_EQ(sim.WrittenBytes().size(), c.accepted ? 1u : 0u);
 
     sim.ClearTrace();
     EXPECT_EQ(sAPI_Write_Memory(c.address, data, c.count), c.accepted ? 1 : 0);
     EXPECT_EQ(sAPI_Error(), c.accepted ? SAPI_ERROR_NONE : SAPI_ERROR_BAD_WRITE_PARAMETER);
-    EXPECT_EQ(Written().size(), c.accepted ? 2u : 0u);
+    EXPECT_EQ(sim.WrittenBytes().size(), c.accepted ? 2u : 0u);
     if (!c.accepted) {
       EXPECT_EQ(sim.Trace().size(), 1u);
       EXPECT_EQ(sim.Trace()[0].op, Op::Purge) << "only the discard comes before the check";

@@ -10,7 +10,7 @@ class NotifyTest : public EmulatedLinkFixture {
  protected:
   std::vector<std::string> Reported() const {
     std::vector<std::string> out;
-    for (const auto& n : notices) out.push_back(n.text);
+    for (const auto& n : notices.All()) out.push_back(n.text);
     return out;
   }
 };
@@ -34,7 +34,7 @@ TEST_F(NotifyTest, ProgressPlans) {
     SCOPED_TRACE(c.what);
     link::State().ProgressTotal = 0;
     link::State().ProgressDone = 0;
-    notices.clear();
+    notices.Clear();
     for (auto u : c.units) AdvanceProgress(u);
     EXPECT_EQ(Reported(), c.reported);
   }
@@ -72,27 +72,23 @@ struct LinkRun {
 };
 
 LinkRun OpenReadWrite(bool withRoutines) {
-  serial::SimulatedBackend sim;
-  sim::Device device;
-  device.faults().answerFromProbe = 2;
-  sim::DevicePeer peer(device);
-  sim.AddPort("SIM1", &peer);
-  link::ResetLinkState(&sim);
+  SimulatedLine line;
+  line.device.faults().answerFromProbe = 2;
+  line.AddDevicePort();
   if (withRoutines) {
     sAPI_SetProgressCallbackRoutine([](std::int32_t) {});
     sAPI_SetActionCallbackRoutine([](std::int32_t) {});
     sAPI_SetStatusCallbackRoutine([](const char* const*) {});
   }
   LinkRun run;
-  run.results.push_back(sAPI_OpenCommPort("SIM1", 6));
+  run.results.push_back(sAPI_OpenCommPort(SimulatedLine::kPort, 6));
   run.results.push_back(sAPI_Read_Byte(0x24));
   run.results.push_back(sAPI_Write_Byte(0x24, 0x0A));
   link::AdvanceProgress(40076);
   link::AdvanceProgress(14);
   run.results.push_back(sAPI_Error());
   run.results.push_back(sAPI_CloseCommPort());
-  run.trace = sim.Trace();
-  link::ResetLinkState();
+  run.trace = line.sim.Trace();
   return run;
 }
 

@@ -14,7 +14,7 @@ class PortTest : public EmulatedLinkFixture {};
 
 TEST_F(PortTest, APortThatDoesNotExist) {
   EXPECT_EQ(sAPI_OpenCommPort("NOPE", 6), 0);
-  EXPECT_EQ(Notices(), (std::vector<Notice>{Progress(0), Status("Searching for Interface"),
+  EXPECT_EQ(notices.WithoutOpens(), (std::vector<Notice>{Progress(0), Status("Searching for Interface"),
                                              Status("Unable to Open CommPort"), Action(0)}));
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_CANT_OPEN_PORT);
   EXPECT_EQ(sAPI_ExtendedError(), static_cast<std::uint32_t>(ENOENT));
@@ -24,7 +24,7 @@ TEST_F(PortTest, APortThatDoesNotExist) {
 TEST_F(PortTest, NoInterfaceOnTheLine) {
   device.faults().silent = true;
   EXPECT_EQ(sAPI_OpenCommPort(kPort, 6), 0);
-  EXPECT_EQ(Notices(),
+  EXPECT_EQ(notices.WithoutOpens(),
             (std::vector<Notice>{Progress(0), Status("Searching for Interface"), Progress(100),
                                  Progress(75), Progress(50), Progress(25),
                                  Status("The Interface was Not Detected"),
@@ -36,13 +36,13 @@ TEST_F(PortTest, NoInterfaceOnTheLine) {
   EXPECT_EQ(sAPI_CommPortStatus(), 0);
   // Four attempts of: the probe on the wire, its pause, 2000 ms of waiting, 250 ms.
   EXPECT_EQ(sim.NowNs(), 4 * (5 * kByteTimeNs2400 + Ms(60 + 2000 + 250)));
-  EXPECT_EQ(Written(), std::vector<Bytes>(4, Bytes{0x05, 0x00, 0x24, 0x01, 0x20}));
+  EXPECT_EQ(sim.WrittenBytes(), std::vector<Bytes>(4, Bytes{0x05, 0x00, 0x24, 0x01, 0x20}));
 }
 
 TEST_F(PortTest, TheInterfaceAnsweringTheThirdProbe) {
   device.faults().answerFromProbe = 3;
   EXPECT_EQ(sAPI_OpenCommPort(kPort, 6), 6);
-  EXPECT_EQ(Notices(), (std::vector<Notice>{Progress(0), Status("Searching for Interface"),
+  EXPECT_EQ(notices.WithoutOpens(), (std::vector<Notice>{Progress(0), Status("Searching for Interface"),
                                              Progress(100), Progress(75), Progress(50),
                                              Status("Comm Opened Successfully!"), Progress(0),
                                              Action(1)}));
@@ -83,7 +83,7 @@ TEST_F(PortTest, FailuresWhileSettingUpThePort) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(serial::OpName(c.op)) + " skip " + std::to_string(c.skip));
-    notices.clear();
+    notices.Clear();
     sim.FailNext(c.op, 77, c.skip);
     EXPECT_EQ(sAPI_OpenCommPort(kPort, 6), 0);
     EXPECT_EQ(sAPI_Error(), c.code);
@@ -91,14 +91,15 @@ TEST_F(PortTest, FailuresWhileSettingUpThePort) {
     EXPECT_FALSE(sim.IsOpen(kPort));
     EXPECT_EQ(State().PortHandle, serial::kNoPort);
     EXPECT_EQ(sAPI_CommPortStatus(), 0);
-    EXPECT_EQ(Notices().back(), Action(0));
-    EXPECT_EQ(Notices()[Notices().size() - 2], Status("Unable to Open CommPort"));
+    const std::vector<Notice> seen = notices.WithoutOpens();
+    EXPECT_EQ(seen.back(), Action(0));
+    EXPECT_EQ(seen[seen.size() - 2], Status("Unable to Open CommPort"));
   }
 }
 
 TEST_F(PortTest, ReopeningClosesTheOldPortAndReportsItDownFirst) {
   ASSERT_TRUE(OpenPort());
-  notices.clear();
+  notices.Clear();
   sim.ClearTrace();
   ASSERT_TRUE(OpenPort());
 
@@ -110,10 +111,10 @@ TEST_F(PortTest, ReopeningClosesTheOldPortAndReportsItDownFirst) {
   EXPECT_EQ(t[1].timeouts, FoundTimeouts());
   EXPECT_EQ(t[2].op, Op::Close);
   EXPECT_EQ(t[3].op, Op::Open);
-  ASSERT_GE(notices.size(), 3u);
-  EXPECT_EQ(notices[2].kind, "action");
-  EXPECT_EQ(notices[2].text, "0");
-  EXPECT_EQ(notices[2].opensSoFar, 0) << "action 0 comes before the new port is opened";
+  ASSERT_GE(notices.All().size(), 3u);
+  EXPECT_EQ(notices.All()[2].kind, "action");
+  EXPECT_EQ(notices.All()[2].text, "0");
+  EXPECT_EQ(notices.All()[2].opensSoFar, 0) << "action 0 comes before the new port is opened";
 }
 
 TEST_F(PortTest, CloseAndChangeInEachPortState) {
@@ -123,17 +124,17 @@ TEST_F(PortTest, CloseAndChangeInEachPortState) {
   sAPI_ThrowError(SAPI_ERROR_CANT_SET_MODEL);
   EXPECT_EQ(sAPI_CloseCommPort(), -1);
   EXPECT_EQ(sAPI_ChangeCommPort("SIM2", 6), 0);
-  EXPECT_TRUE(notices.empty());
+  EXPECT_TRUE(notices.All().empty());
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_CANT_SET_MODEL) << "a change without a port touches nothing";
 
   // Open: a change closes and restores the old port and opens the new one.
   ASSERT_TRUE(OpenPort());
-  notices.clear();
+  notices.Clear();
   EXPECT_EQ(sAPI_ChangeCommPort("SIM2", 6), 6);
   EXPECT_FALSE(sim.IsOpen(kPort));
   EXPECT_EQ(sim.SettingsOf(kPort), FoundSettings());
   EXPECT_TRUE(sim.IsOpen("SIM2"));
-  const auto changed = Notices();
+  const auto changed = notices.WithoutOpens();
   EXPECT_EQ(std::count(changed.begin(), changed.end(), Action(0)), 0)
       << "no action 0: the port was already closed";
   EXPECT_EQ(sAPI_CloseCommPort(), 1);
@@ -185,7 +186,7 @@ TEST_F(PortTest, TheProbeIsAOneByteReadOfTheModelCode) {
   ASSERT_TRUE(OpenPort());
   sim.ClearTrace();
   EXPECT_EQ(sAPI_InterfacePresent(), 1);
-  EXPECT_EQ(Written(), (std::vector<Bytes>{{0x05, 0x00, 0x24, 0x01, 0x20}}));
+  EXPECT_EQ(sim.WrittenBytes(), (std::vector<Bytes>{{0x05, 0x00, 0x24, 0x01, 0x20}}));
   Bytes reply;
   for (const auto& r : Calls(Op::Read)) reply.insert(reply.end(), r.bytes.begin(), r.bytes.end());
   EXPECT_EQ(reply, (Bytes{0x05, 0x00, 0x24, 0x01, 0x0D, 0x2D}));

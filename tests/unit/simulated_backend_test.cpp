@@ -1,4 +1,5 @@
-// The simulated serial service's read timing, which every virtual-time test relies on.
+// The simulated serial service's read timing, which every virtual-time test
+// relies on, and what it reports of the writes and opens it was asked for.
 #include "link_fixture.h"
 
 namespace tidewren::testing {
@@ -55,6 +56,35 @@ TEST_F(SimulatedReadTest, TotalRegimeWaitsForAllOrItsLimit) {
   sim.InjectInput("P", Ms(600), {4});
   EXPECT_EQ(ReadUnder(kTotal, 4, got), 1u);  // short: the limit is 900 + 4 x 80
   EXPECT_EQ(sim.NowNs(), Ms(500 + 900 + 320));
+}
+
+// Refused calls count too: a test of an error path sees the write or the open
+// that failed, in its place, and nothing from before the trace was cleared.
+TEST(SimulatedServiceRecord, WrittenBytesAndOpenAttemptsSinceTheTraceWasCleared) {
+  serial::SimulatedBackend sim;
+  sim.AddPort("P");
+  serial::Handle port = sim.Open("P");
+  std::uint32_t written = 0;
+  const std::uint8_t before[] = {9};
+  ASSERT_TRUE(sim.Write(port, before, 1, written));
+  sim.ClearTrace();
+
+  EXPECT_EQ(sim.Open("P"), serial::kNoPort) << "already open";
+  EXPECT_EQ(sim.Open("Q"), serial::kNoPort) << "no such port";
+  const std::uint8_t first[] = {1, 2, 3};
+  const std::uint8_t second[] = {4, 5};
+  ASSERT_TRUE(sim.Write(port, first, 3, written));
+  sim.FailNext(Op::Write, 5);
+  EXPECT_FALSE(sim.Write(port, second, 2, written));
+  sim.ShortWriteNext(1);
+  ASSERT_TRUE(sim.Write(port, second, 2, written));
+  ASSERT_TRUE(sim.Close(port));
+  port = sim.Open("P");
+  EXPECT_NE(port, serial::kNoPort);
+
+  EXPECT_EQ(sim.WrittenBytes(), (std::vector<Bytes>{{1, 2, 3}, {}, {4}}));
+  EXPECT_EQ(sim.OpenAttempts(), (std::vector<std::string>{"P", "Q", "P"}));
+  EXPECT_TRUE(sim.IsOpen("P"));
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST_F(StrayInputTest, AReplyThatDoesNotEchoItsCommandIsRefused) {
   EXPECT_EQ(sAPI_DownloadComputerData(&record), 0);
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_BAD_COMMAND_ECHO);
   EXPECT_EQ(std::memcmp(&record, &untouched, sizeof record), 0);
-  EXPECT_EQ(Written().size(), 1u);
+  EXPECT_EQ(sim.WrittenBytes().size(), 1u);
 }
 
 TEST_F(StrayInputTest, StrayBytesAfterEveryReplyNeverShiftTheNext) {

@@ -1,8 +1,6 @@
 // The packet trace: what each line says about the packets, pauses and line
 // direction of a real exchange with the emulated device, the failures it
 // names, and a trace file that is refused.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +12,8 @@
 #include "emulated_link.h"
 #include "link/trace.h"
 #include "sim/checksum.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_dir.h"
 
 namespace tidewren::testing {
 namespace {
@@ -30,26 +30,16 @@ std::string HexOf(const Bytes& bytes) {
   return out;
 }
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class TraceTest : public EmulatedLinkFixture {
  protected:
   void SetUp() override {
     EmulatedLinkFixture::SetUp();
-    dir_ = fs::temp_directory_path() / ("tidewren-trace-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    file_ = dir_ / "trace.log";
+    ASSERT_FALSE(dir_.path().empty());
+    file_ = dir_.File("trace.log");
   }
   void TearDown() override {
     link::trace::Reset();
     ::unsetenv("TIDEWREN_TRACE");
-    fs::remove_all(dir_);
-    EmulatedLinkFixture::TearDown();
   }
 
   // Turns the trace on into file_ as the variable would, for the next port open.
@@ -63,7 +53,7 @@ class TraceTest : public EmulatedLinkFixture {
   std::vector<std::string> Lines() {
     static const std::regex line(R"(^ *(\d+) ms  (.+)$)");
     std::vector<std::string> out;
-    std::istringstream in(ReadText(file_));
+    std::istringstream in(ReadFileText(file_));
     long long last = 0;
     for (std::string text; std::getline(in, text);) {
       std::smatch m;
@@ -86,8 +76,8 @@ class TraceTest : public EmulatedLinkFixture {
     return reply;
   }
 
-  fs::path dir_;
-  fs::path file_;
+  TempDir dir_;
+  std::string file_;
 };
 
 TEST_F(TraceTest, AProbeAndItsReplyWithTheLineDirectionAndThePause) {
@@ -182,11 +172,11 @@ TEST_F(TraceTest, OffWithoutTheVariable) {
 // A trace file that is a symbolic link or not a regular file is refused: no
 // trace, and the link's target untouched.
 TEST_F(TraceTest, RefusedTraceFiles) {
-  const fs::path target = dir_ / "target";
+  const std::string target = dir_.File("target");
   std::ofstream(target) << "keep\n";
-  const fs::path link = dir_ / "planted";
+  const fs::path link = dir_.File("planted");
   fs::create_symlink(target, link);
-  const fs::path directory = dir_ / "directory";
+  const fs::path directory = dir_.File("directory");
   fs::create_directory(directory);
 
   for (const fs::path& path : {link, directory}) {
@@ -196,7 +186,7 @@ TEST_F(TraceTest, RefusedTraceFiles) {
     EXPECT_FALSE(link::trace::On());
     sAPI_CloseCommPort();
   }
-  EXPECT_EQ(ReadText(target), "keep\n");
+  EXPECT_EQ(ReadFileText(target), "keep\n");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// A pseudo-terminal whose master end the test holds, standing in for a device.
+// A pseudo-terminal whose master end the test holds, standing in for a
+// device (POSIX only).
 #pragma once
 
 #include <cstdint>
