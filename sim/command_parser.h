@@ -19,7 +19,6 @@ class CommandParser {
   // returns the commands it ends: a dropped incomplete one and/or the one it completes.
   std::vector<Command> Feed(std::int64_t atNs, std::uint8_t value);
   void Reset();
-  void SetGap(std::int64_t gapNs) { gapNs_ = gapNs; }
 
  private:
   // Total length of the command begun in bytes_, 0 while unknown, -1 if it cannot be known.

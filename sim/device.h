@@ -74,10 +74,8 @@ class Device {
   const DiveLog& dives() const { return dives_; }
   // Faults may be switched at any time; they act on answers started afterwards.
   Faults& faults() { return options_.faults; }
-  void SetLatency(std::int64_t latencyNs) { options_.latencyNs = latencyNs; }
   void SetEchoCable(bool on) { options_.echoCable = on; }
   void SetListener(DeviceListener* listener) { listener_ = listener; }
-  bool WriteArmed() const { return armed_; }
   int AnswersStarted() const { return answersStarted_; }
 
  private:

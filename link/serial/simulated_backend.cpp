@@ -102,7 +102,6 @@ bool SimulatedBackend::IsOpen(const std::string& name) const { return ports_.at(
 std::size_t SimulatedBackend::PendingInput(const std::string& name) const {
   return ports_.at(name).input.size();
 }
-int SimulatedBackend::OpenHandles() const { return static_cast<int>(handles_.size()); }
 
 SimulatedBackend::Port* SimulatedBackend::PortOf(Handle port) {
   auto it = handles_.find(port);

@@ -76,7 +76,6 @@ class SimulatedBackend final : public Backend {
   std::size_t PendingInput(const std::string& name) const;
   // Bytes a device sent that the service dropped because DSR was low.
   std::size_t DiscardedByDsr() const { return discardedByDsr_; }
-  int OpenHandles() const;
 
   // ---- Backend ----------------------------------------------------------------
   Handle Open(const char* name) override;

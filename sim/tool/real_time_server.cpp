@@ -94,10 +94,8 @@ void RealTimeServer::SendDue() {
     due.push_back(device_.TakeByte()->value);
   }
   if (due.empty()) return;
-  const ssize_t written = ::write(master_, due.data(), due.size());
-  if (written < static_cast<ssize_t>(due.size())) {
-    dropped_ += due.size() - static_cast<std::size_t>(std::max<ssize_t>(written, 0));
-  }
+  // What the terminal does not take is lost, as it would be on a line nobody reads.
+  [[maybe_unused]] const ssize_t written = ::write(master_, due.data(), due.size());
 }
 
 }  // namespace tidewren::sim

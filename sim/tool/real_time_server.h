@@ -23,7 +23,6 @@ class RealTimeServer {
 
   // Device time: nanoseconds since the server was made.
   std::int64_t NowNs() const;
-  std::size_t DroppedBytes() const { return dropped_; }
 
  private:
   bool ReadHost(std::string& error);
@@ -36,7 +35,6 @@ class RealTimeServer {
   std::int64_t epochNs_;
   std::int64_t lastHostByteNs_ = INT64_MIN / 2;
   bool hangup_ = false;
-  std::size_t dropped_ = 0;
 };
 
 }  // namespace tidewren::sim

@@ -71,8 +71,6 @@ class SimProcess {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  pid_t Pid() const { return pid_; }
-
  private:
   std::string ReadLine(std::chrono::milliseconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
