@@ -112,12 +112,15 @@ expect_none "tidewren-cli restore --" --output --extended
 expect_none "tidewren-cli probe --" --output --extended --yes
 expect_some "tidewren-cli dump -" --extended --output
 expect "tidewren-cli probe --port P --delay 1" 1 10 11 12
+expect "tidewren-cli -qd 1" 1 10 11 12  # a value after a group of short options
 
 # File names for --output and restore's FILE.
 touch dump-one.json dump-two.json
 expect "tidewren-cli restore --port P du" dump-one.json dump-two.json
 expect "tidewren-cli dump --port P -o dump-o" dump-one.json
 expect "tidewren-cli restore --port P dump-one.json "
+expect "tidewren-cli dump -xqo dump-o" dump-one.json
+expect "tidewren-cli restore -p P -- -"  # after --, no options
 
 # Ports: a running emulator's port, as tidewren-cli ports announces it.
 "$sim" --dives 0 >"$work/sim.out" 2>"$work/sim.err" &
@@ -127,6 +130,7 @@ if ! port=$(wait_for_sim_port "$work/sim.out" "$sim_pid"); then
 else
   grep -qxF "$port (emulated)" <(tidewren-cli ports) || fail "tidewren-cli ports does not list $port"
   expect_some "tidewren-cli probe --port " "$port"
+  expect_some "tidewren-cli probe -qp " "$port"
   expect_some "tidewren-cli --port ${port:0:7}" "$port"
   # Every port the tool lists is offered.
   # shellcheck disable=SC2046
