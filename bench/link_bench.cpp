@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,7 @@
 #include "link/link_state.h"
 #include "protocol_floor.h"
 #include "sim/dive_log.h"
-#include "tests/sim/sim_process.h"
+#include "tests/support/sim_process.h"
 #include "tidewren/sapi.h"
 
 using namespace tidewren;
@@ -117,14 +119,16 @@ int main(int argc, char** argv) {
   const bench::Floor downloadFloor =
       bench::ComputeFloor(latencyNs, dives, open, [](const char*) { DownloadAndRelease(); });
 
-  sim::testing::SimProcess simulator;
-  const std::string port = simulator.Start(
-      TIDEWREN_SIM_EXECUTABLE, {"--no-announce", "--latency", std::to_string(options.latencyMs),
-                                "--dives", std::to_string(options.dives)});
-  if (port.empty()) {
-    std::fprintf(stderr, "tidewren-bench: tidewren-sim did not start\n");
+  std::optional<testing::SimProcess> simulator;
+  try {
+    simulator.emplace(std::vector<std::string>{"--no-announce", "--latency",
+                                               std::to_string(options.latencyMs), "--dives",
+                                               std::to_string(options.dives)});
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "tidewren-bench: %s\n", e.what());
     return 1;
   }
+  const std::string port = simulator->port();
   link::ResetLinkState();
   std::int64_t totalWall = 0;
   std::vector<bench::Sample> changes;
@@ -136,7 +140,7 @@ int main(int argc, char** argv) {
   if (!Repeat(options.runs, DownloadAndRelease, downloads, totalWall)) return 1;
   const long rssAfter = PeakRssKiB();
   sAPI_CloseCommPort();
-  simulator.Stop();
+  simulator->Stop();
   const std::int64_t simCpu = ChildCpuNs();
 
   std::printf("tidewren-sim latency %d ms\n\n", options.latencyMs);

@@ -26,8 +26,6 @@ class ProgressBar {
   void Redraw();
   void Finish();
 
-  bool active() const { return active_; }
-
  private:
   std::string Render() const;
 
