@@ -2,7 +2,8 @@
  * libtidewren.dll as a program in another language uses it: no import
  * library and no declarations of the functions, only LoadLibrary with the
  * DLL's name and GetProcAddress with each function's plain name, and calls
- * through pointers in the stdcall convention. The header supplies the
+ * through pointers in the stdcall convention. Also reads the DLL's version
+ * resource. The header supplies the
  * records and error codes; sapi_names.h, made from the header when
  * configuring, lists every function it declares.
  *
@@ -49,6 +50,43 @@ static void (*Lookup(const char *name))(void) { return (void (*)(void))GetProcAd
 static int g_opened;
 static void __stdcall OnStatus(const char *const *text) {
   if (text != NULL && *text != NULL && strcmp(*text, "Comm Opened Successfully!") == 0) g_opened = 1;
+}
+
+/* The DLL's version resource: a DLL's file type and the program's version data. */
+static void CheckVersionResource(void) {
+  char path[MAX_PATH];
+  DWORD ignored = 0;
+  DWORD size;
+  char *data;
+  VS_FIXEDFILEINFO *fixed = NULL;
+  UINT length = 0;
+  const char *fields[][2] = {{"CompanyName", TIDEWREN_COMPANY_NAME},
+                             {"FileVersion", TIDEWREN_FILE_VERSION},
+                             {"ProductName", TIDEWREN_PRODUCT_NAME},
+                             {"ProductVersion", TIDEWREN_PRODUCT_VERSION}};
+  size_t i;
+  if (GetModuleFileNameA(g_library, path, sizeof path) == 0 || (size = GetFileVersionInfoSizeA(path, &ignored)) == 0) {
+    Check(0, "the DLL has a version resource");
+    return;
+  }
+  data = malloc(size);
+  if (data == NULL || !GetFileVersionInfoA(path, 0, size, data)) {
+    Check(0, "the DLL's version resource can be read");
+    free(data);
+    return;
+  }
+  Check(VerQueryValueA(data, "\\", (void **)&fixed, &length) && fixed != NULL && fixed->dwFileType == VFT_DLL,
+        "the version resource names a DLL");
+  for (i = 0; i < sizeof fields / sizeof fields[0]; ++i) {
+    char query[96];
+    char *value = NULL;
+    snprintf(query, sizeof query, "\\StringFileInfo\\040904E4\\%s", fields[i][0]);
+    if (!VerQueryValueA(data, query, (void **)&value, &length) || value == NULL || strcmp(value, fields[i][1]) != 0) {
+      fprintf(stderr, "FAILED: version resource %s: '%s', not '%s'\n", fields[i][0], value ? value : "", fields[i][1]);
+      ++g_failures;
+    }
+  }
+  free(data);
 }
 
 static int LookUpEveryFunction(void) {
@@ -129,6 +167,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   if (!LookUpEveryFunction()) return 1;
+  CheckVersionResource();
   CheckErrorFunctions();
   CheckConversions();
   CheckFailedOpen();
