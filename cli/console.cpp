@@ -4,7 +4,31 @@
 #include <cstdlib>
 #include <string_view>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace tidewren::cli {
+
+namespace {
+
+// The bar is drawn with a carriage return and the erase-line sequence. A
+// Windows console takes such sequences only in its virtual-terminal mode,
+// which this switches on; where that fails (no console, as for NUL, which
+// still counts as a terminal there, or an old Windows) the bar stays off.
+bool TerminalTakesEscapes() {
+#ifdef _WIN32
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (error == INVALID_HANDLE_VALUE || !GetConsoleMode(error, &mode)) return false;
+  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+         SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+#else
+  return true;
+#endif
+}
+
+}  // namespace
 
 bool Console::BarAllowed(bool quiet, bool stderrIsTerminal, const char* term) {
   // A dumb terminal takes no cursor movement or line erasing: no bar at all there.
@@ -13,7 +37,9 @@ bool Console::BarAllowed(bool quiet, bool stderrIsTerminal, const char* term) {
 }
 
 Console::Console(bool quiet, bool stderrIsTerminal)
-    : quiet_(quiet), barAllowed_(BarAllowed(quiet, stderrIsTerminal, std::getenv("TERM"))), bar_(stderr) {}
+    : quiet_(quiet),
+      barAllowed_(BarAllowed(quiet, stderrIsTerminal, std::getenv("TERM")) && TerminalTakesEscapes()),
+      bar_(stderr) {}
 
 void Console::Line(const std::string& text) {
   bar_.Hide();
