@@ -100,6 +100,18 @@ expect() {  # expect WHAT WANTED GOT
   echo "test-windows: $1: $3"
 }
 cli() { under_wine "$bin/tidewren-cli.exe" "$@" 2>>"$work/cli.err" | tr -d '\r'; }
+# A port that is not there: exit status 3, the system's own text for the Win32
+# error (not the C library's "Unknown error") and the hint for a missing port.
+status=0
+under_wine "$bin/tidewren-cli.exe" probe --port COM9 --quiet >/dev/null 2>"$work/missing.err" || status=$?
+missing=$(tr -d '\r' <"$work/missing.err")
+if [[ $status -ne 3 || $missing != *"Can't Open Com Port: COM9: "* || $missing == *"Unknown error"* ||
+      $missing != *"hint: there is no COM9"* ]]; then
+  echo "test-windows: probe on a missing COM9: status $status, said:" >&2
+  echo "$missing" >&2
+  exit 1
+fi
+echo "test-windows: probe on a missing COM9: $(head -n 1 <<<"$missing")"
 expect "probe on COM5" Gekko "$(cli probe --port COM5 --quiet)"
 expect "set-model vyper on COM5 (read back)" Vyper "$(cli set-model --port COM5 --quiet vyper)"
 expect "read 0x24 on COM15" "0x0024: 0A" "$(cli read --port COM15 --quiet 0x24)"
