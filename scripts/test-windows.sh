@@ -15,7 +15,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-windows-x86_64
 linux_build=${BUILD_DIR:-$root/build}  # where tidewren-sim is, or is built
-wine=/usr/lib/wine/wine64  # /usr/bin/wine wants the 32-bit Wine, which cannot run here
+# Straight from the package wine64, installed without its recommendations:
+# those bring the 32-bit Wine, which cannot run here and takes over /usr/bin/wine.
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver64
 
 source "$root/scripts/debian-packages.sh"
 source "$root/scripts/sim-port.sh"
@@ -29,8 +32,8 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer dialogs
 started=$(date +%s)
 mkdir -p "$WINEPREFIX"
-wineserver -k >/dev/null 2>&1 || true  # a server left over from an earlier run of this prefix
-wineserver -p >/dev/null 2>&1
+"$wineserver" -k >/dev/null 2>&1 || true  # a server left over from an earlier run of this prefix
+"$wineserver" -p >/dev/null 2>&1
 work=$(mktemp -d)
 sim_pid=
 reader_pid=
@@ -45,7 +48,7 @@ stop_all() {
   sim_pid=
   reader_pid=
 }
-trap 'stop_all; exec 7>&-; wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+trap 'stop_all; exec 7>&-; "$wineserver" -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 "$wine" wineboot -i </dev/null >/dev/null 2>&1
 echo "test-windows: Wine prefix ready ($(elapsed "$started"))"
 
@@ -62,7 +65,10 @@ chmod +x "$runner"
 # --- Build ---------------------------------------------------------------
 started=$(date +%s)
 "$root/scripts/build-windows.sh" x86_64 -DCMAKE_CROSSCOMPILING_EMULATOR="$runner" >/dev/null
-[[ -x $linux_build/sim/tidewren-sim ]] || "$root/scripts/build.sh" "$linux_build" --target tidewren-sim >/dev/null
+if [[ ! -x $linux_build/sim/tidewren-sim ]]; then
+  "$root/scripts/install-deps.sh"
+  "$root/scripts/build.sh" "$linux_build" --target tidewren-sim >/dev/null
+fi
 # The test harness's Linux helpers, built with the host's compiler.
 cc -O2 -Wall -shared -fPIC -o "$build/pty_parity_shim.so" "$root/tests/windows/pty_parity_shim.c" -ldl
 cc -O2 -Wall -o "$build/unread_pty" "$root/tests/windows/unread_pty.c"
