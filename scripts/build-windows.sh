@@ -28,7 +28,7 @@ while [[ $# -gt 0 ]]; do
 done
 
 source "$root/scripts/debian-packages.sh"
-install_missing_packages "$package" googletest cmake make
+install_missing_packages "$package" googletest cmake make nlohmann-json3-dev libcli11-dev
 
 dir=$root/build-windows-$arch
 cmake -S "$root" -B "$dir" \
