@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/port_hints.h"
+#include "common/system_error_text.h"
 #include "form_state.h"
 #include "pause.h"
 #include "port_list.h"
@@ -171,7 +172,7 @@ void TMain::ExplainFailure() {
     SortWithoutCase(names);
     return names.join(QStringLiteral(", ")).toLocal8Bit().toStdString();
   };
-  QStringList lines{QString::fromLocal8Bit(std::strerror(error))};
+  QStringList lines{QString::fromLocal8Bit(common::SystemErrorText(static_cast<unsigned>(error)).c_str())};
   for (const std::string& hint : common::PortHints(ComSelect->currentText().toLocal8Bit().toStdString(), stage,
                                                    error, listPorts)) {
     lines << QString::fromLocal8Bit(hint.c_str());

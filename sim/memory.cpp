@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/atomic_file.h"
+#include "common/system_error_text.h"
 #include "sim/prng.h"
 
 namespace tidewren::sim {
@@ -56,7 +57,7 @@ bool Memory::LoadFile(const std::string& path, std::string& error) {
 bool Memory::SaveFile(const std::string& path, std::string& error) const {
   const std::string_view image(reinterpret_cast<const char*>(bytes_.data()), kSize);
   if (const int failed = common::WriteFileAtomically(path, image); failed != 0) {
-    error = "cannot write memory image " + path + ": " + std::strerror(failed);
+    error = "cannot write memory image " + path + ": " + common::SystemErrorText(static_cast<unsigned>(failed));
     return false;
   }
   return true;

@@ -87,7 +87,9 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_GetErrorMessage(const char **text);
 
 /* ---- Port connection ---------------------------------------------------- */
 
-/* Port names are passed to the operating system unchanged ("/dev/ttyUSB0", "COM1"). */
+/* Port names are passed to the operating system unchanged ("/dev/ttyUSB0"), but on
+   Windows a name not beginning with \\ gets the device prefix \\.\ ("COM12" opens
+   as \\.\COM12), so that ports above COM9 open too. */
 
 /* Opens and sets up the port without looking for the interface: 1 or 0. */
 SAPI_EXPORT int32_t SAPI_CALL sAPI_InitalizeCommPort(const char *portName);
