@@ -14,27 +14,12 @@ case $arch in
   i686) package=g++-mingw-w64-i686-posix ;;
   *) echo "build-windows: unknown architecture '$arch' (x86_64 or i686)" >&2; exit 2 ;;
 esac
-targets=()
-options=()
-while [[ $# -gt 0 ]]; do
-  if [[ $1 == --target ]]; then
-    [[ $# -ge 2 ]] || { echo "build-windows: --target needs a name" >&2; exit 2; }
-    targets+=("$2")
-    shift 2
-  else
-    options+=("$1")
-    shift
-  fi
-done
-
 source "$root/scripts/debian-packages.sh"
 install_missing_packages "$package" googletest cmake make nlohmann-json3-dev libcli11-dev
 
-dir=$root/build-windows-$arch
-cmake -S "$root" -B "$dir" \
+# The same build as on Linux, with the cross toolchain and the target's own GoogleTest.
+exec "$root/scripts/build.sh" "$root/build-windows-$arch" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-$arch.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTIDEWREN_BUILD_APP=OFF \
   -DTIDEWREN_GTEST_SOURCE_DIR=/usr/src/googletest \
-  ${options[@]+"${options[@]}"} >/dev/null
-cmake --build "$dir" -j"$(nproc)" ${targets[@]+--target "${targets[@]}"}
+  "$@"
