@@ -74,7 +74,7 @@ bool InAnyBlock(int a) { return a >= 0 && a <= 112; }
 
 struct Download {
   const char* name;
-  std::int32_t (*run)(ComputerData*);
+  std::int32_t(SAPI_CALL* run)(ComputerData*);
   bool (*transfers)(int address);
   std::vector<Bytes> reads;
 };
@@ -114,8 +114,8 @@ TEST(ComputerData, DownloadPutsEachAddressInItsPlaceWithWordsLeastSignificantFir
 
 struct Upload {
   const char* name;
-  std::int32_t (*download)(ComputerData*);
-  std::int32_t (*upload)(ComputerData*);
+  std::int32_t(SAPI_CALL* download)(ComputerData*);
+  std::int32_t(SAPI_CALL* upload)(ComputerData*);
   bool (*transfers)(int address);
   std::vector<Bytes> writes;
 };
@@ -163,7 +163,7 @@ TEST(ComputerData, AnUploadWritesBackExactlyWhatTheDownloadRead) {
 TEST(ComputerData, TheExtendedFormsReachAddressZeroAndPutTheFlagBack) {
   const struct {
     const char* name;
-    std::int32_t (*run)(ComputerData*);
+    std::int32_t(SAPI_CALL* run)(ComputerData*);
     Bytes addressZero;           // the command of block A
     std::size_t sentBeforeFailure;  // commands on the line when block A's first answer is bad
   } forms[] = {
@@ -196,7 +196,7 @@ TEST(ComputerData, TheExtendedFormsReachAddressZeroAndPutTheFlagBack) {
 TEST(ComputerData, EachTransferReportsItsPlanAndSteps) {
   const struct {
     const char* name;
-    std::int32_t (*run)(ComputerData*);
+    std::int32_t(SAPI_CALL* run)(ComputerData*);
     std::vector<int> progress;
   } cases[] = {
       {"download", sAPI_DownloadComputerData, {0, 1, 2, 2, 2}},

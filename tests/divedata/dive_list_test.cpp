@@ -45,9 +45,9 @@ TEST_F(DiveListTest, FreeingEmptiesTheRecordAlsoWhenItHeldNoDives) {
 
 // Runs the routine on a thread with a small stack (256 KiB): a release that
 // took a call per record would run out of it.
-void RunOnSmallStack(void (*routine)(ComputerData*), ComputerData* data) {
+void RunOnSmallStack(void(SAPI_CALL* routine)(ComputerData*), ComputerData* data) {
   struct Call {
-    void (*routine)(ComputerData*);
+    void(SAPI_CALL* routine)(ComputerData*);
     ComputerData* data;
   } call{routine, data};
   pthread_attr_t attributes;

@@ -40,13 +40,16 @@ TEST_F(NotifyTest, ProgressPlans) {
   }
 }
 
+// Routines that take what the link reports and do nothing with it.
+void SAPI_CALL IgnoreProgress(std::int32_t) {}
+void SAPI_CALL IgnoreAction(std::int32_t) {}
+void SAPI_CALL IgnoreStatus(const char* const*) {}
+
 TEST_F(NotifyTest, SettersReturnWhatTheyWereGiven) {
-  auto progress = [](std::int32_t) {};
-  auto status = [](const char* const*) {};
-  EXPECT_EQ(sAPI_SetProgressCallbackRoutine(progress), progress);
+  EXPECT_EQ(sAPI_SetProgressCallbackRoutine(&IgnoreProgress), &IgnoreProgress);
   EXPECT_EQ(sAPI_SetProgressCallbackRoutine(nullptr), nullptr);
   EXPECT_EQ(sAPI_SetActionCallbackRoutine(nullptr), nullptr);
-  EXPECT_EQ(sAPI_SetStatusCallbackRoutine(status), status);
+  EXPECT_EQ(sAPI_SetStatusCallbackRoutine(&IgnoreStatus), &IgnoreStatus);
   EXPECT_EQ(sAPI_SetStatusCallbackRoutine(nullptr), nullptr);
 }
 
@@ -76,9 +79,9 @@ LinkRun OpenReadWrite(bool withRoutines) {
   line.device.faults().answerFromProbe = 2;
   line.AddDevicePort();
   if (withRoutines) {
-    sAPI_SetProgressCallbackRoutine([](std::int32_t) {});
-    sAPI_SetActionCallbackRoutine([](std::int32_t) {});
-    sAPI_SetStatusCallbackRoutine([](const char* const*) {});
+    sAPI_SetProgressCallbackRoutine(&IgnoreProgress);
+    sAPI_SetActionCallbackRoutine(&IgnoreAction);
+    sAPI_SetStatusCallbackRoutine(&IgnoreStatus);
   }
   LinkRun run;
   run.results.push_back(sAPI_OpenCommPort(SimulatedLine::kPort, 6));
