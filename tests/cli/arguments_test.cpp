@@ -9,8 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/environment.h"
+
 namespace tidewren::cli {
 namespace {
+
+using tidewren::testing::SetEnv;
+using tidewren::testing::UnsetEnv;
 
 Failure Parse(std::vector<std::string> words, Invocation& in) {
   words.insert(words.begin(), "tidewren-cli");
@@ -170,16 +175,16 @@ class PortDefault : public ::testing::TestWithParam<PortFromEnvironment> {
   void SetUp() override {
     if (const char* before = std::getenv("TIDEWREN_PORT")) saved_ = before;
     if (GetParam().variable == nullptr) {
-      ::unsetenv("TIDEWREN_PORT");
+      UnsetEnv("TIDEWREN_PORT");
     } else {
-      ::setenv("TIDEWREN_PORT", GetParam().variable, 1);
+      SetEnv("TIDEWREN_PORT", GetParam().variable);
     }
   }
   void TearDown() override {
     if (saved_) {
-      ::setenv("TIDEWREN_PORT", saved_->c_str(), 1);
+      SetEnv("TIDEWREN_PORT", saved_->c_str());
     } else {
-      ::unsetenv("TIDEWREN_PORT");
+      UnsetEnv("TIDEWREN_PORT");
     }
   }
 
@@ -212,18 +217,19 @@ INSTANTIATE_TEST_SUITE_P(
         PortFromEnvironment{"InlineOptionWins", "/dev/ttyUSB1", {"set-model", "--port=/tmp/x", "vyper"}, "/tmp/x"},
         PortFromEnvironment{"OptionWithoutVariable", nullptr, {"probe", "-p", "/dev/ttyS0"}, "/dev/ttyS0"},
         PortFromEnvironment{"NeitherRefused", nullptr, {"probe"}, nullptr},
+        // On Windows an empty value removes the variable: refused all the same.
         PortFromEnvironment{"EmptyVariableRefused", "", {"restore", "dump.json"}, nullptr}),
     [](const ::testing::TestParamInfo<PortFromEnvironment>& info) { return std::string(info.param.name); });
 
 // Commands without a port take nothing from the variable.
 TEST(PortDefaultIgnored, ByCommandsWithoutAPort) {
-  ::setenv("TIDEWREN_PORT", "/dev/ttyUSB1", 1);
+  SetEnv("TIDEWREN_PORT", "/dev/ttyUSB1");
   for (const std::vector<std::string>& words : {std::vector<std::string>{"ports"}, {"help", "probe"}}) {
     Invocation in;
     EXPECT_FALSE(Parse(words, in).failed());
     EXPECT_TRUE(in.port.empty()) << words.front();
   }
-  ::unsetenv("TIDEWREN_PORT");
+  UnsetEnv("TIDEWREN_PORT");
 }
 
 }  // namespace

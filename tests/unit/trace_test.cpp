@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include "emulated_link.h"
 #include "link/trace.h"
 #include "sim/checksum.h"
+#include "tests/support/environment.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_dir.h"
 
@@ -39,12 +40,12 @@ class TraceTest : public EmulatedLinkFixture {
   }
   void TearDown() override {
     link::trace::Reset();
-    ::unsetenv("TIDEWREN_TRACE");
+    UnsetEnv("TIDEWREN_TRACE");
   }
 
   // Turns the trace on into file_ as the variable would, for the next port open.
   void TraceTo(const fs::path& path) {
-    ::setenv("TIDEWREN_TRACE", path.c_str(), 1);
+    SetEnv("TIDEWREN_TRACE", path.string().c_str());
     link::trace::Reset();
   }
 
@@ -163,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TraceTest, OffWithoutTheVariable) {
-  ::unsetenv("TIDEWREN_TRACE");
+  UnsetEnv("TIDEWREN_TRACE");
   link::trace::Reset();
   ASSERT_TRUE(OpenPort());
   EXPECT_FALSE(link::trace::On());
@@ -173,13 +174,18 @@ TEST_F(TraceTest, OffWithoutTheVariable) {
 // trace, and the link's target untouched.
 TEST_F(TraceTest, RefusedTraceFiles) {
   const std::string target = dir_.File("target");
-  std::ofstream(target) << "keep\n";
+  WriteFileText(target, "keep\n");  // in binary: the same bytes on Windows
+  std::vector<fs::path> refused;
+#ifndef _WIN32  // the open refuses to follow a link with O_NOFOLLOW, which Windows lacks
   const fs::path link = dir_.File("planted");
   fs::create_symlink(target, link);
+  refused.push_back(link);
+#endif
   const fs::path directory = dir_.File("directory");
   fs::create_directory(directory);
+  refused.push_back(directory);
 
-  for (const fs::path& path : {link, directory}) {
+  for (const fs::path& path : refused) {
     SCOPED_TRACE(path.string());
     TraceTo(path);
     ASSERT_TRUE(OpenPort());
