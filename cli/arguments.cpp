@@ -15,33 +15,33 @@ namespace {
 std::string Explain(const CLI::ParseError& error) {
   const std::string what = error.what();
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
-    const OptionSpec* spec = FindOption(std::string_view(what).substr(0, what.find_first_of(": ")));
-    if (spec != nullptr) {
-      const char* fault = spec->valueName != nullptr ? " needs a value" : " takes no value";
-      return "option --" + std::string(spec->longName) + fault;
+    const OptionEntry* entry = FindOption(std::string_view(what).substr(0, what.find_first_of(": ")));
+    if (entry != nullptr) {
+      const char* fault = entry->valueName != nullptr ? " needs a value" : " takes no value";
+      return "option --" + std::string(entry->longName) + fault;
     }
   }
   return what;
 }
 
 // The first of --help and --version on the line, if any.
-const OptionSpec* HelpOrVersion(const CLI::App& app) {
+const OptionEntry* HelpOrVersion(const CLI::App& app) {
   for (const CLI::Option* option : app.parse_order()) {
-    const OptionSpec* spec = FindOption(*option);
-    if (spec != nullptr && (spec->flag == &CommandLineValues::help || spec->flag == &CommandLineValues::version)) {
-      return spec;
+    const OptionEntry* entry = FindOption(*option);
+    if (entry != nullptr && (entry->flag == &CommandLineValues::help || entry->flag == &CommandLineValues::version)) {
+      return entry;
     }
   }
   return nullptr;
 }
 
 // Each option given must be one the command takes, and its value one it can use.
-Failure ApplyOptions(const CLI::App& app, const CommandLineValues& values, const CommandSpec* command,
+Failure ApplyOptions(const CLI::App& app, const CommandLineValues& values, const CommandEntry* command,
                      Invocation& out) {
   for (const CLI::Option* option : app.parse_order()) {
-    const OptionSpec* spec = FindOption(*option);
-    if (spec == nullptr || spec->only == 0 || (command != nullptr && (command->options & spec->only) != 0)) continue;
-    const std::string name = std::string("--") + spec->longName;
+    const OptionEntry* entry = FindOption(*option);
+    if (entry == nullptr || entry->only == 0 || (command != nullptr && (command->options & entry->only) != 0)) continue;
+    const std::string name = std::string("--") + entry->longName;
     return UsageFailure(command == nullptr ? "option " + name + " needs a command first"
                                            : "option " + name + " does not apply to " + command->name);
   }
@@ -140,13 +140,13 @@ Failure ParseCommandWords(const std::vector<std::string>& args, Invocation& out)
 }  // namespace
 
 const char* CommandName(Command command) {
-  const CommandSpec* spec = FindCommand(command);
-  return spec == nullptr ? "" : spec->name;
+  const CommandEntry* entry = FindCommand(command);
+  return entry == nullptr ? "" : entry->name;
 }
 
 Command CommandNamed(const std::string& name) {
-  const CommandSpec* spec = FindCommand(name);
-  return spec == nullptr ? Command::kNone : spec->command;
+  const CommandEntry* entry = FindCommand(name);
+  return entry == nullptr ? Command::kNone : entry->command;
 }
 
 Failure ParseArguments(int argc, const char* const* argv, Invocation& out) {
@@ -167,9 +167,9 @@ Failure ParseArguments(int argc, const char* const* argv, Invocation& out) {
     if (out.command == Command::kNone) return UsageFailure("unknown command \"" + words.front() + "\"");
     words.erase(words.begin());
   }
-  const CommandSpec* command = FindCommand(out.command);
+  const CommandEntry* command = FindCommand(out.command);
   // --help and --version anywhere win over every other mistake on the line.
-  if (const OptionSpec* first = HelpOrVersion(app); first != nullptr) {
+  if (const OptionEntry* first = HelpOrVersion(app); first != nullptr) {
     (first->flag == &CommandLineValues::help ? out.help : out.version) = true;
     return {};
   }

@@ -9,7 +9,7 @@ namespace {
 
 constexpr unsigned kPortOptions = kPortOption | kDelayOption;
 
-constexpr std::array<CommandSpec, 9> kCommands{{
+constexpr std::array<CommandEntry, 9> kCommands{{
     {Command::kPorts, "ports", 0, "ports", "list the serial ports (emulated ones marked)"},
     {Command::kProbe, "probe", kPortOptions, "probe --port PORT", "find the interface and name the model at 0x24"},
     {Command::kSetModel, "set-model", kPortOptions, "set-model --port PORT MODEL",
@@ -29,7 +29,7 @@ constexpr std::array<CommandSpec, 9> kCommands{{
 using Values = CommandLineValues;
 
 // In the order the help lists them.
-const std::array<OptionSpec, 10> kOptions{{
+const std::array<OptionEntry, 10> kOptions{{
     {'p', "port", "PORT", kPortOption,
      "the serial port of the interface cable, such as /dev/ttyUSB0\n"
      "(default: the TIDEWREN_PORT environment variable)",
@@ -53,39 +53,39 @@ const std::array<OptionSpec, 10> kOptions{{
 }};
 
 // CLI11's spelling of the option's names: "-p,--port", "--json".
-std::string NamesOf(const OptionSpec& spec) {
-  return (spec.shortName != 0 ? std::string("-") + spec.shortName + "," : std::string()) + "--" + spec.longName;
+std::string NamesOf(const OptionEntry& entry) {
+  return (entry.shortName != 0 ? std::string("-") + entry.shortName + "," : std::string()) + "--" + entry.longName;
 }
 
 }  // namespace
 
-std::span<const CommandSpec> CommandSpecs() { return kCommands; }
+std::span<const CommandEntry> CommandTable() { return kCommands; }
 
-const CommandSpec* FindCommand(Command command) {
-  for (const CommandSpec& spec : kCommands) {
-    if (spec.command == command) return &spec;
+const CommandEntry* FindCommand(Command command) {
+  for (const CommandEntry& entry : kCommands) {
+    if (entry.command == command) return &entry;
   }
   return nullptr;
 }
 
-const CommandSpec* FindCommand(std::string_view name) {
-  for (const CommandSpec& spec : kCommands) {
-    if (name == spec.name) return &spec;
+const CommandEntry* FindCommand(std::string_view name) {
+  for (const CommandEntry& entry : kCommands) {
+    if (name == entry.name) return &entry;
   }
   return nullptr;
 }
 
-std::span<const OptionSpec> OptionSpecs() { return kOptions; }
+std::span<const OptionEntry> OptionTable() { return kOptions; }
 
-const OptionSpec* FindOption(const CLI::Option& option) {
+const OptionEntry* FindOption(const CLI::Option& option) {
   const std::vector<std::string>& longNames = option.get_lnames();
   return longNames.empty() ? nullptr : FindOption(longNames.front());
 }
 
-const OptionSpec* FindOption(std::string_view name) {
+const OptionEntry* FindOption(std::string_view name) {
   name.remove_prefix(std::min(name.find_first_not_of('-'), name.size()));
-  for (const OptionSpec& spec : kOptions) {
-    if (name == spec.longName || (name.size() == 1 && name[0] == spec.shortName)) return &spec;
+  for (const OptionEntry& entry : kOptions) {
+    if (name == entry.longName || (name.size() == 1 && name[0] == entry.shortName)) return &entry;
   }
   return nullptr;
 }
@@ -94,18 +94,18 @@ CommandLine::CommandLine() : app_("", "tidewren-cli") {
   app_.set_help_flag();  // --help is an option like the others: the caller decides what it shows
   app_.allow_extras();
   app_.allow_windows_style_options(false);  // on Windows too: "/path" is a word, not an option
-  for (const OptionSpec& spec : kOptions) {
+  for (const OptionEntry& entry : kOptions) {
     CLI::Option* option = nullptr;
-    if (spec.valueName != nullptr) {
+    if (entry.valueName != nullptr) {
       // Given twice, the last one counts.
-      option = app_.add_option(NamesOf(spec), values_.*spec.text)
-                   ->type_name(spec.valueName)
+      option = app_.add_option(NamesOf(entry), values_.*entry.text)
+                   ->type_name(entry.valueName)
                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     } else {
       // A value is refused, but for "true", which says the same (--json=true).
-      option = app_.add_flag(NamesOf(spec), values_.*spec.flag)->disable_flag_override();
+      option = app_.add_flag(NamesOf(entry), values_.*entry.flag)->disable_flag_override();
     }
-    option->description(spec.description);
+    option->description(entry.description);
   }
   app_.add_option("words", values_.words);
 }

@@ -21,7 +21,7 @@ enum CommandOption : unsigned {
   kOutputOption = 1u << 4,
 };
 
-struct CommandSpec {
+struct CommandEntry {
   Command command;
   const char* name;
   unsigned options;      // CommandOption bits
@@ -29,10 +29,10 @@ struct CommandSpec {
   const char* summary;   // ...what it does, in a line
 };
 
-std::span<const CommandSpec> CommandSpecs();
+std::span<const CommandEntry> CommandTable();
 // nullptr for kNone, or a name that is no command.
-const CommandSpec* FindCommand(Command command);
-const CommandSpec* FindCommand(std::string_view name);
+const CommandEntry* FindCommand(Command command);
+const CommandEntry* FindCommand(std::string_view name);
 
 // What the command line holds, as CLI11 found it: not checked yet.
 struct CommandLineValues {
@@ -49,7 +49,7 @@ struct CommandLineValues {
   std::vector<std::string> words;  // the command and its arguments
 };
 
-struct OptionSpec {
+struct OptionEntry {
   char shortName;           // 0 for none
   const char* longName;
   const char* valueName;    // nullptr for an option without a value
@@ -59,11 +59,11 @@ struct OptionSpec {
   bool CommandLineValues::*flag;         // ...or that it was given
 };
 
-std::span<const OptionSpec> OptionSpecs();
-// The spec of one of the options CommandLine defines, nullptr for the words.
-const OptionSpec* FindOption(const CLI::Option& option);
+std::span<const OptionEntry> OptionTable();
+// The entry of one of the options CommandLine defines, nullptr for the words.
+const OptionEntry* FindOption(const CLI::Option& option);
 // By the name an error message of CLI11 gives it ("--port", "json", "q").
-const OptionSpec* FindOption(std::string_view name);
+const OptionEntry* FindOption(std::string_view name);
 
 // The command line as CLI11 reads it: every option before or after the
 // command, short options grouped (-qp PORT) or with their value attached

@@ -56,7 +56,7 @@ class ToolHelp final : public CLI::Formatter {
  public:
   std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
     std::string text = std::string(kToolUsage) + "\n\n" + app->get_description() + "\n\nCommands:\n";
-    for (const CommandSpec& command : CommandSpecs()) text += Row(command.synopsis, command.summary, kCommandColumn);
+    for (const CommandEntry& command : CommandTable()) text += Row(command.synopsis, command.summary, kCommandColumn);
     text += "\nOptions:\n";
     for (const CLI::Option* option : app->get_options()) {
       if (!option->get_lnames().empty()) text += Row(OptionColumn(*option), option->get_description(), kOptionColumn);
