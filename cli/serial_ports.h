@@ -1,8 +1,9 @@
 // The serial ports of this machine: the terminals with a hardware device
 // behind them (enumerated with libudev where it is available, else read from
 // /sys/class/tty; on Windows the COM names of the registry's serial device
-// map), and the ports that running emulators announce, marked as emulated. For each hardware port, its stable names under /dev/serial and,
-// for a USB adapter, what the adapter says about itself.
+// map), and the ports that running emulators announce, marked as emulated.
+// For each hardware port, its stable names under /dev/serial and, for a USB
+// adapter, what the adapter says about itself.
 #pragma once
 
 #include <optional>
