@@ -152,11 +152,13 @@ class Win32Backend final : public Backend {
                         milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0);
   }
   std::int64_t NowNs() const override {
-    LARGE_INTEGER frequency;
+    static const std::int64_t perSecond = [] {
+      LARGE_INTEGER frequency;
+      QueryPerformanceFrequency(&frequency);  // fixed from boot on
+      return static_cast<std::int64_t>(frequency.QuadPart);
+    }();
     LARGE_INTEGER count;
-    QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&count);
-    const std::int64_t perSecond = frequency.QuadPart;
     return count.QuadPart / perSecond * 1'000'000'000LL +
            count.QuadPart % perSecond * 1'000'000'000LL / perSecond;
   }
