@@ -28,11 +28,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=../../tests/support/fail.sh
+source "$(dirname "$0")/../../tests/support/fail.sh"
 
 # The candidates for the line as typed up to the cursor at its end, one per
 # line, sorted. Words split on blanks, as bash splits them for these lines.

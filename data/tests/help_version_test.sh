@@ -14,11 +14,8 @@ while [[ $# -gt 0 ]]; do
 done
 version=${given[version]}
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=../../tests/support/fail.sh
+source "$(dirname "$0")/../../tests/support/fail.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -7,11 +7,8 @@
 set -uo pipefail
 build=$1 id=$2
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=../../tests/support/fail.sh
+source "$(dirname "$0")/../../tests/support/fail.sh"
 
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT

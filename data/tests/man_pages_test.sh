@@ -11,11 +11,8 @@ while [[ $# -gt 0 && $1 == --* ]]; do
   shift 2
 done
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=../../tests/support/fail.sh
+source "$(dirname "$0")/../../tests/support/fail.sh"
 
 # The page as a reader sees it, in lines long enough that nothing is broken or hyphenated.
 page_text() { groff -man -Tascii -rHY=0 -rLL=1000n -P-cbou "$1"; }

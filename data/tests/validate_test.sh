@@ -7,11 +7,8 @@
 set -uo pipefail
 kind=$1 file=$2 id=$3 fourth=$4
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=../../tests/support/fail.sh
+source "$(dirname "$0")/../../tests/support/fail.sh"
 
 case $kind in
   desktop)

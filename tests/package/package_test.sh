@@ -25,11 +25,8 @@ version=$3
 libdir=$4
 window=$5
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=../support/fail.sh
+source "$(dirname "$0")/../support/fail.sh"
 die() {
   echo "FAIL: $*" >&2
   exit 1
