@@ -26,6 +26,9 @@ constexpr FetchSetting kNextDive{kNextDiveCommand, "Download Complete"};
 
 std::int32_t FetchDive(const FetchSetting& setting, DiveRecord* record) {
   link::Pause(kPauseBeforeRequestMs);
+  // Bytes that came in during the pause (noise, a late probe reply) would be
+  // read as the answer: three stray bytes 08 00 08 look like "no more dives".
+  link::DiscardPendingInput();
   bool overflowed = false;
   if (RequestDive(setting.command, overflowed) == 0) return 0;
   if (State().EndOfDives == 1) {

@@ -75,6 +75,9 @@ std::int32_t ReceiveStreamPacket(std::uint8_t* packet);
 std::int32_t FailAndClose();
 // The pause after a packet: CommDelay x 5 + 30 ms, never below 0.
 std::int32_t PacketPauseMs();
+// Drops whatever came in and was not read (a stray byte, a late reply, the
+// tail of an interrupted stream) so that it never reaches the next reply.
+void DiscardPendingInput();
 
 // ---- Notifications ------------------------------------------------------------
 void NotifyProgress(std::int32_t value);

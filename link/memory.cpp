@@ -27,13 +27,11 @@ bool AddressOk(std::uint16_t address) {
          (address >= kWindowFirst && address <= kWindowLast);
 }
 
-void DiscardPending() { Serial().Purge(State().PortHandle); }
-
 // The fixed pause before a command, then a discard, so that a byte that came
 // in during the pause (a late or stray byte) never reaches the reply.
 void PauseThenDiscard(std::int32_t milliseconds) {
   Pause(milliseconds);
-  DiscardPending();
+  DiscardPendingInput();
 }
 
 void PutCommand(std::uint8_t command, std::uint16_t address, std::int32_t count) {
@@ -62,7 +60,7 @@ bool WriteEnable() {
 
 const std::uint8_t* ReadBlock(std::int32_t address, std::int32_t count) {
   sAPI_ClearError();
-  DiscardPending();
+  DiscardPendingInput();
   const std::uint16_t at = LowAddress(address);
   if (!CountOk(count) || !AddressOk(at)) {
     SetError(SAPI_ERROR_BAD_READ_PARAMETER);
@@ -118,7 +116,7 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_Read_Memory(int32_t address, uint8_t* destina
 SAPI_EXPORT int32_t SAPI_CALL sAPI_Write_Memory(int32_t address, const uint8_t* source,
                                                 int32_t count) {
   sAPI_ClearError();
-  DiscardPending();
+  DiscardPendingInput();
   const std::uint16_t at = LowAddress(address);
   if (source == nullptr || !CountOk(count) || !AddressOk(at)) {
     SetError(SAPI_ERROR_BAD_WRITE_PARAMETER);
@@ -135,7 +133,7 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_Write_Memory(int32_t address, const uint8_t* 
     SetError(SAPI_ERROR_DATA_MISMATCH);
     return 0;
   }
-  DiscardPending();
+  DiscardPendingInput();
   return 1;
 }
 

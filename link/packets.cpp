@@ -47,6 +47,8 @@ std::uint8_t PacketChecksum(const std::uint8_t* bytes, std::int32_t count) {
 
 std::int32_t PacketPauseMs() { return std::max(0, State().CommDelay * 5 + 30); }
 
+void DiscardPendingInput() { Serial().Purge(State().PortHandle); }
+
 std::int32_t SetLineDirection(std::int32_t direction) {
   LinkState& s = State();
   Serial().ClearErrors(s.PortHandle);

@@ -94,7 +94,7 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_InitalizeCommPort(const char* portName) {
   if (!line.SetSettings(s.PortHandle, s.LineSettings)) return FailAndClose();
   // Whatever came in before the port was ours (the tail of an earlier,
   // interrupted exchange) must not reach the first reply.
-  line.Purge(s.PortHandle);
+  DiscardPendingInput();
   if (!line.GetTimeouts(s.PortHandle, s.ReplyTimeouts)) return FailAndClose();
   s.ReplyTimeouts = kReplyTimeouts;
   if (!line.SetTimeouts(s.PortHandle, s.ReplyTimeouts)) return FailAndClose();
@@ -163,6 +163,9 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_SetCommDelay(int32_t delay) {
 SAPI_EXPORT int32_t SAPI_CALL sAPI_InterfacePresent(void) {
   LinkState& s = State();
   sAPI_ClearError();
+  // A device may still be sending the rest of an interrupted dive, and an
+  // earlier probe's reply may come late: neither may be read as this reply.
+  DiscardPendingInput();
   const std::uint8_t probe[] = {kReadCommand, static_cast<std::uint8_t>(kProbeAddress >> 8),
                                 static_cast<std::uint8_t>(kProbeAddress & 0xFF), kProbeCount};
   std::copy(std::begin(probe), std::end(probe), s.SendBuffer);

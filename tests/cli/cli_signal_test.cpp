@@ -13,14 +13,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cli/json_reader.h"
 #include "sim/dive_log.h"
+#include "sim/timing.h"
 #include "tests/cli/processes.h"
 #include "tests/support/c_strings.h"
 
@@ -195,6 +199,85 @@ TEST_P(CliStopSignal, ThePortIsPutBackAndTheDivesSoFarAreKept) {
   // The next run is neither refused as busy nor confused by leftovers.
   const ProcessResult probe = RunCli({"probe", "--port", sim.port()});
   EXPECT_EQ(probe.exitCode, 0) << probe.err;
+}
+
+// A dive computer goes on sending the dive it has started when the host stops
+// listening. A probe run right after an interrupted download must find the
+// interface all the same, though the first of its probes meet that tail.
+class CliAfterInterruptedDownload : public ::testing::Test {
+ protected:
+  void SetUp() override { ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1); }
+  TempDir dir_;
+};
+
+// The emulator's log: each packet's line starts with its time in seconds and
+// its direction, then its bytes in hex, then two spaces and their meaning.
+struct LoggedPacket {
+  double seconds = 0;
+  bool fromHost = false;
+  std::size_t bytes = 0;
+  std::string hex;
+};
+
+std::vector<LoggedPacket> ReadLog(const std::string& file) {
+  std::vector<LoggedPacket> packets;
+  std::istringstream lines(ReadFileText(file));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    LoggedPacket p;
+    std::string direction;
+    if (!(words >> p.seconds >> direction) || (direction != "in" && direction != "out")) continue;
+    p.fromHost = direction == "in";
+    std::string word;
+    while (words >> word && word.size() == 2 && std::isxdigit(static_cast<unsigned char>(word[0])) &&
+           std::isxdigit(static_cast<unsigned char>(word[1]))) {
+      p.hex += (p.bytes++ == 0 ? "" : " ") + word;
+    }
+    packets.push_back(p);
+  }
+  return packets;
+}
+
+// A seed whose second generated dive takes at least `bytes` on the wire.
+std::uint64_t SeedWithLongSecondDive(std::size_t bytes) {
+  for (std::uint64_t seed = 1;; ++seed) {
+    if (sim::WireBytes(sim::GenerateDiveLog(seed, 2)[1]).size() >= bytes) return seed;
+  }
+}
+
+TEST_F(CliAfterInterruptedDownload, AProbeRightAfterwardsFindsTheModel) {
+  const std::string log = dir_.File("sim.log");
+  const std::uint64_t seed = SeedWithLongSecondDive(500);
+  SimProcess sim({"--dives", "2", "--dive-seed", std::to_string(seed), "--log"}, log);
+  const std::string errors = dir_.File("stderr.txt");
+  BackgroundCli cli({"dives", "--port", sim.port(), "--output", dir_.File("dives.json")}, errors, false);
+  ASSERT_TRUE(cli.started());
+
+  // The request for the second dive: the emulator logs it and, at once, every
+  // packet of its answer with the time its first byte arrives.
+  ASSERT_TRUE(WaitForText(log, "09 A5", 30s)) << ReadFileText(log);
+  const auto seen = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(100ms);  // the answer's lines follow the request's
+  const std::vector<LoggedPacket> packets = ReadLog(log);
+  const auto request = std::find_if(packets.begin(), packets.end(),
+                                     [](const LoggedPacket& p) { return p.fromHost && p.hex.rfind("09 A5", 0) == 0; });
+  ASSERT_NE(request, packets.end());
+  ASSERT_FALSE(packets.back().fromHost);
+  const double streamEnd = packets.back().seconds + static_cast<double>(packets.back().bytes - 1) * sim::kByteTimeNs / 1e9;
+  const double stream = streamEnd - request->seconds;
+  ASSERT_GT(stream, 1.5) << "the dive must stream long enough to be cut in the middle";
+
+  // Stopped with about half a second of the dive still to come.
+  std::this_thread::sleep_until(seen + std::chrono::milliseconds(static_cast<int>((stream - 0.5) * 1000)));
+  cli.Signal(SIGINT);
+  const int status = cli.Wait(10s);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+
+  const ProcessResult probe = RunCli({"probe", "--port", sim.port()});
+  EXPECT_EQ(probe.exitCode, 0) << probe.err;
+  EXPECT_EQ(probe.out, "Gekko\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CliStopSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGPIPE),

@@ -19,7 +19,7 @@ TEST(DiveStream, AFullLastPacketFollowedByTheEndPacketEndsTheDownload) {
   ScriptedBench b;
   ASSERT_TRUE(b.Connect());
   const Bytes unfinished(64, 0x80);  // two full packets, then the end
-  b.Answer(Concat({DivePackets(GoodDive(0xA0), 0x08), DivePackets(unfinished, 0x09), EndPacket(0x09)}));
+  b.Answer({DivePackets(GoodDive(0xA0), 0x08), Concat({DivePackets(unfinished, 0x09), EndPacket(0x09)})});
 
   EXPECT_EQ(sAPI_DownloadDives(&b.data), 1);
   EXPECT_EQ(b.notices.StatusTexts(), (std::vector<std::string>{"Download Complete"}));
@@ -53,8 +53,8 @@ TEST(DiveStream, ADiveThatCannotBeReadEndsTheDownloadWithUnderflow) {
     // The caller already holds a dive; this download brings one good dive,
     // then the bad one, then more that must not be asked for.
     ASSERT_TRUE(c.wire.size() % 32 != 0);
-    b.Answer(Concat({DivePackets(GoodDive(0xA0), 0x08), DivePackets(c.wire, 0x09),
-                     DivePackets(GoodDive(0xB0), 0x09), EndPacket(0x09)}));
+    b.Answer({DivePackets(GoodDive(0xA0), 0x08), DivePackets(c.wire, 0x09), DivePackets(GoodDive(0xB0), 0x09),
+              EndPacket(0x09)});
 
     EXPECT_EQ(sAPI_DownloadDives(&b.data), 0);
     EXPECT_EQ(sAPI_Error(), SAPI_ERROR_STACK_UNDERFLOW);

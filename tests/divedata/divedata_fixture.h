@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,18 +80,52 @@ class EmulatedBench : public LinkBench {
   int NextAnswer(int ahead = 0) const { return device.AnswersStarted() + 1 + ahead; }
 };
 
-// Scripted input at the far end: the test puts every byte the host will read
-// on the line up front, as a device that answers at once would.
+// A far end that answers from a script: each time the host has sent a
+// command and lowered RTS, the next answer is on the line at once.
+class ScriptedPeer final : public serial::LinePeer {
+ public:
+  void Queue(Bytes answer) { answers_.push_back(std::move(answer)); }
+
+  void HostByte(std::int64_t, std::uint8_t) override { heard_ = true; }
+  void HostRts(std::int64_t atNs, bool raised) override {
+    if (raised || !heard_ || answers_.empty()) return;
+    heard_ = false;
+    for (std::uint8_t b : answers_.front()) outgoing_.push_back({atNs, b});
+    answers_.erase(answers_.begin());
+  }
+  std::optional<std::int64_t> NextByteTime() override {
+    if (outgoing_.empty()) return std::nullopt;
+    return outgoing_.front().atNs;
+  }
+  std::uint8_t TakeByte() override {
+    const std::uint8_t value = outgoing_.front().value;
+    outgoing_.erase(outgoing_.begin());
+    return value;
+  }
+  bool Dsr(std::int64_t) override { return true; }
+
+ private:
+  std::vector<Bytes> answers_;
+  std::vector<sim::TimedByte> outgoing_;
+  bool heard_ = false;
+};
+
+// Scripted answers at the far end, one per command the host sends.
 class ScriptedBench : public LinkBench {
  public:
   bool Connect() {
-    sim.AddPort(kPort);
+    sim.AddPort(kPort, &script);
     if (sAPI_InitalizeCommPort(kPort) == 0) return false;
     sim.ClearTrace();
     notices.Install();
     return true;
   }
-  void Answer(const Bytes& bytes) { sim.InjectInput(kPort, sim.NowNs(), bytes); }
+  // The answers to the next commands, in order.
+  void Answer(std::initializer_list<Bytes> answers) {
+    for (const Bytes& a : answers) script.Queue(a);
+  }
+
+  ScriptedPeer script;
 };
 
 // Gives each test a fresh link state, and a caller's record for tests that

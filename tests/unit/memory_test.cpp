@@ -140,10 +140,12 @@ TEST_F(MemoryTest, StaleInputIsDiscardedBeforeEachCommand) {
   EXPECT_EQ(device.memory().At(0x30), 2);
 }
 
-TEST_F(MemoryTest, TheProbeDoesNotDiscardStaleInput) {
-  sim.InjectInput(kPort, sim.NowNs(), {0xEE});
-  EXPECT_EQ(sAPI_InterfacePresent(), 0);
-  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_INTERFACE_NOT_DETECTED);
+TEST_F(MemoryTest, TheProbeDiscardsStaleInputFirst) {
+  // The tail of an interrupted stream, or a late reply to an earlier probe.
+  sim.InjectInput(kPort, sim.NowNs(), {0xEE, 0x05, 0x00, 0x24, 0x01, 0x0D, 0x2D});
+  EXPECT_EQ(sAPI_InterfacePresent(), 1);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
+  EXPECT_EQ(sim.PendingInput(kPort), 0u);
 }
 
 TEST_F(MemoryTest, AWrongCountInTheWriteReplyIsRefused) {

@@ -190,7 +190,12 @@ TEST_F(PortTest, TheProbeIsAOneByteReadOfTheModelCode) {
   Bytes reply;
   for (const auto& r : Calls(Op::Read)) reply.insert(reply.end(), r.bytes.begin(), r.bytes.end());
   EXPECT_EQ(reply, (Bytes{0x05, 0x00, 0x24, 0x01, 0x0D, 0x2D}));
-  EXPECT_TRUE(Calls(Op::Purge).empty()) << "nothing is discarded before the probe";
+  // Pending input is discarded once, before the probe goes out.
+  const auto& trace = sim.Trace();
+  ASSERT_EQ(Calls(Op::Purge).size(), 1u);
+  const auto purge = std::find_if(trace.begin(), trace.end(), [](const auto& e) { return e.op == Op::Purge; });
+  const auto write = std::find_if(trace.begin(), trace.end(), [](const auto& e) { return e.op == Op::Write; });
+  EXPECT_LT(purge, write);
 }
 
 }  // namespace
