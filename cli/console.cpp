@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "common/printable_text.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -41,9 +43,11 @@ Console::Console(bool quiet, bool stderrIsTerminal)
       barAllowed_(BarAllowed(quiet, stderrIsTerminal, std::getenv("TERM")) && TerminalTakesEscapes()),
       bar_(stderr) {}
 
+// Messages quote file contents, port names and device strings: each line is
+// escaped whole so that none of them can steer the terminal or forge a line.
 void Console::Line(const std::string& text) {
   bar_.Hide();
-  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fprintf(stderr, "%s\n", common::PrintableText(text).c_str());
   std::fflush(stderr);
   bar_.Redraw();
 }

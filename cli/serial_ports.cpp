@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "cli/hardware_ports.h"
+#include "common/printable_text.h"
 #include "sim/announce.h"
 
 namespace tidewren::cli {
@@ -14,16 +15,6 @@ std::string Lower(const std::string& text) {
   std::string lower = text;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return lower;
-}
-
-// A device's own words, made safe to print: no control characters reach the terminal.
-std::string Printable(const std::string& text) {
-  std::string shown = text;
-  for (char& c : shown) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) c = '?';
-  }
-  return shown;
 }
 
 std::string Joined(const std::vector<std::string>& texts, const char* separator) {
@@ -76,20 +67,21 @@ std::string DescribePorts(const std::vector<SerialPort>& ports) {
 }
 
 std::string PortLine(const SerialPort& port) {
-  if (port.emulated) return port.path + " (emulated)";
+  const std::string path = common::PrintableText(port.path);
+  if (port.emulated) return path + " (emulated)";
   std::vector<std::string> details;
-  if (!port.byId.empty()) details.push_back("by-id: " + Printable(Joined(port.byId, ", ")));
-  if (!port.byPath.empty()) details.push_back("by-path: " + Printable(Joined(port.byPath, ", ")));
+  if (!port.byId.empty()) details.push_back("by-id: " + common::PrintableText(Joined(port.byId, ", ")));
+  if (!port.byPath.empty()) details.push_back("by-path: " + common::PrintableText(Joined(port.byPath, ", ")));
   if (port.usb) {
     const UsbAdapter& usb = *port.usb;
-    std::string text = "USB " + Printable(usb.vendorId) + ":" + Printable(usb.productId);
-    const std::string names = Printable(Joined({usb.manufacturer, usb.product}, " "));
+    std::string text = "USB " + common::PrintableText(usb.vendorId) + ":" + common::PrintableText(usb.productId);
+    const std::string names = common::PrintableText(Joined({usb.manufacturer, usb.product}, " "));
     if (!names.empty()) text += " " + names;
-    if (!usb.serial.empty()) text += ", serial " + Printable(usb.serial);
+    if (!usb.serial.empty()) text += ", serial " + common::PrintableText(usb.serial);
     details.push_back(text);
   }
-  if (details.empty()) return port.path;
-  return port.path + "  (" + Joined(details, "; ") + ")";
+  if (details.empty()) return path;
+  return path + "  (" + Joined(details, "; ") + ")";
 }
 
 }  // namespace tidewren::cli

@@ -59,6 +59,33 @@ TEST(RestoreRefused, ABadDumpFileBeforeAnyPortIsOpened) {
   EXPECT_NE(r.err.find("absent.json: No such file or directory"), std::string::npos) << r.err;
 }
 
+// A crafted file's member names and values reach the message escaped: no
+// escape sequence of the file's gets to the terminal.
+TEST(RestoreRefused, ControlCharactersOfTheFileAreEscapedInTheMessage) {
+  TempDir dir;
+  const struct {
+    const char* what;
+    std::string json;
+  } cases[] = {
+      {"member name", "{\"\\u001b]0;owned\\u0007\\u001b[2J\": 1}"},
+      {"address", "{\"format\": \"tidewren-dump\", \"version\": 1, \"form\": \"plain\", "
+                  "\"memory\": {\"\\u001b[2J\\u0007\": 1}, \"words\": {}}"},
+      {"byte value", "{\"format\": \"tidewren-dump\", \"version\": 1, \"form\": \"plain\", "
+                     "\"memory\": {\"0x24\": \"\\u001b[2J\\u009b\"}, \"words\": {}}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir.File("crafted.json");
+    WriteFileText(file, c.json);
+    const ProcessResult r = RunCli({"restore", "--port", kNoPort, "--yes", file});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x07'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("\xc2\x9b"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\\x1B[2J"), std::string::npos) << r.err;
+  }
+}
+
 TEST(RestoreRefused, WithoutYesWhenStandardInputIsNoTerminal) {
   TempDir dir;
   const std::string file = dir.File("dump.json");

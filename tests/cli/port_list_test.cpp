@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A device's strings never carry control characters to the terminal.
         LineCase{"ControlCharactersInDescriptors",
                  With(FtdiAdapter(), [](SerialPort& p) { p.byId.clear(); p.byPath.clear(); p.usb->product = "X\x1b[2J\r\n"; p.usb->serial = "\x07"; }),
-                 "/dev/ttyUSB0  (USB 0403:6001 FTDI X?[2J??, serial ?)"}),
+                 "/dev/ttyUSB0  (USB 0403:6001 FTDI X\\x1B[2J\\x0D\\x0A, serial \\x07)"}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 TEST(StableNames, FiledByDirectoryInTheirOrderOthersLeftOut) {
