@@ -1,6 +1,7 @@
 // dives: download every logged dive and write it as JSON, header, profile and
-// trailer in hex with their lengths. A download that fails midway still
-// writes the dives that came before it, marked incomplete.
+// trailer in hex with their lengths. The destination is made ready before
+// the port is opened. A download that fails midway (a stop signal included)
+// still writes the dives that came before it, marked incomplete.
 #include <cstdint>
 #include <cstdio>
 
@@ -56,6 +57,8 @@ std::string FormatDives(const ComputerData& record, bool complete) {
 }  // namespace
 
 Failure RunDives(const Invocation& in, Console& console) {
+  ResultOutput output;
+  if (Failure f = output.Prepare(in.output); f.failed()) return f;
   LinkSession link(console);
   if (Failure f = link.Open(in.port, in.delay); f.failed()) return f;
   ComputerData record{};
@@ -67,7 +70,7 @@ Failure RunDives(const Invocation& in, Console& console) {
   const std::string text = FormatDives(record, complete);
   const std::size_t received = CountDives(record);
   sAPI_FreeDiveData(&record);
-  if (Failure written = WriteResult(in.output, text); written.failed() && !failure.failed()) return written;
+  if (Failure written = output.Deliver(text); written.failed() && !failure.failed()) return written;
   if (failure.failed() && received > 0) {
     failure.hints.push_back("the dives that came before the failure were written all the same (\"complete\": false)");
   }

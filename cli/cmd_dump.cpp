@@ -1,5 +1,7 @@
 // dump: download the dive computer's memory 0 to 112 (the EX form with
-// --extended) and write it as a dump file.
+// --extended) and write it as a dump file. The destination is made ready
+// before the port is opened: a download is not spent on a result that could
+// not be kept.
 #include "cli/commands.h"
 #include "cli/dump_file.h"
 #include "cli/link_session.h"
@@ -9,6 +11,8 @@
 namespace tidewren::cli {
 
 Failure RunDump(const Invocation& in, Console& console) {
+  ResultOutput output;
+  if (Failure f = output.Prepare(in.output); f.failed()) return f;
   LinkSession link(console);
   if (Failure f = link.Open(in.port, in.delay); f.failed()) return f;
   ComputerData record{};
@@ -16,7 +20,7 @@ Failure RunDump(const Invocation& in, Console& console) {
   const bool done = (in.extended ? sAPI_DownloadComputerDataEX(&record) : sAPI_DownloadComputerData(&record)) != 0;
   link.EndProgress();
   if (!done) return link.TransferFailure("downloading the computer data");
-  return WriteResult(in.output, FormatDump(record, in.extended ? ImageForm::kExtended : ImageForm::kPlain));
+  return output.Deliver(FormatDump(record, in.extended ? ImageForm::kExtended : ImageForm::kPlain));
 }
 
 }  // namespace tidewren::cli

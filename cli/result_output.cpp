@@ -1,9 +1,15 @@
 #include "cli/result_output.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <cerrno>
 #include <cstdio>
 
-#include "common/atomic_file.h"
 #include "common/standard_descriptors.h"
 #include "common/system_error_text.h"
 
@@ -11,26 +17,71 @@ namespace tidewren::cli {
 
 namespace {
 
-// `error`: errno after the C library failed, or what WriteFileAtomically returned
-// (on Windows a Win32 code).
+// `error`: errno after the C library failed, or what common::OutputFile
+// returned (on Windows a Win32 code).
 Failure CannotWrite(const std::string& what, int error) {
   return {ExitCode::kFailed, "cannot write " + what + ": " + common::SystemErrorText(static_cast<unsigned>(error)), {}};
 }
 
+bool IsDirectoryError(int error) {
+#ifdef _WIN32
+  return error == ERROR_DIRECTORY_NOT_SUPPORTED;
+#else
+  return error == EISDIR;
+#endif
+}
+
+// Why standard output cannot take a result, or "".
+std::string StdoutUnusable() {
+  if (common::StandardDescriptorsAtStart().outputWasClosed) return "standard output is closed";
+#ifndef _WIN32
+  const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags < 0) return "standard output is closed";
+  if ((flags & O_ACCMODE) == O_RDONLY) return "standard output is open for reading only";
+#endif
+  return "";
+}
+
 }  // namespace
 
-Failure WriteResult(const std::string& path, const std::string& text) {
-  if (path.empty() || path == "-") {
-    if (common::StandardDescriptorsAtStart().outputWasClosed) {
-      return {ExitCode::kFailed, "cannot write the result: standard output is closed", {}};
+Failure ResultOutput::Open(const std::string& path) {
+  path_ = path;
+  toStdout_ = path.empty() || path == "-";
+  if (toStdout_) {
+    if (const std::string why = StdoutUnusable(); !why.empty()) {
+      return {ExitCode::kFailed, "cannot write the result: " + why, {}};
     }
+    return {};
+  }
+  if (const int error = file_.Open(path); error != 0) {
+    Failure failure = CannotWrite(path, error);
+    if (IsDirectoryError(error)) failure.hints.push_back("--output takes the name of a file, not of a directory");
+    return failure;
+  }
+  return {};
+}
+
+Failure ResultOutput::Prepare(const std::string& path) {
+  Failure failure = Open(path);
+  if (failure.failed()) failure.hints.push_back("nothing was sent to the dive computer");
+  return failure;
+}
+
+Failure ResultOutput::Deliver(const std::string& text) {
+  if (toStdout_) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
       return CannotWrite("the result", errno);
     }
     return {};
   }
-  if (const int error = common::WriteFileAtomically(path, text); error != 0) return CannotWrite(path, error);
+  if (int error = file_.Write(text); error != 0 || (error = file_.Commit()) != 0) return CannotWrite(path_, error);
   return {};
+}
+
+Failure WriteResult(const std::string& path, const std::string& text) {
+  ResultOutput output;
+  if (Failure failure = output.Open(path); failure.failed()) return failure;
+  return output.Deliver(text);
 }
 
 }  // namespace tidewren::cli

@@ -1,21 +1,71 @@
-// Replacing a file so that a reader sees either the old contents or all of
-// the new ones, and so that nobody else's file can be overwritten through a
-// symlink planted in a shared directory.
+// Writing a result to the file a user named, made ready before there is
+// anything to write. A regular file is replaced so that a reader sees either
+// the old contents or all of the new ones, and so that nobody else's file can
+// be overwritten through a symlink planted at the temporary's name. Anything
+// else (a device such as /dev/null, a FIFO, a terminal) is written where it
+// is: replacing it with a regular file would take it away from everyone else.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace tidewren::common {
 
-// Writes `contents` to a new temporary file in the directory of `path`, with
-// a name nobody can know beforehand, created exclusively and never through a
-// symlink; syncs it and renames it over `path`. The file gets the permissions
-// any newly created file gets under the process's umask (on Windows, those
-// the directory hands down). Returns 0, or the system's error code of the
-// step that failed (errno; on Windows a Win32 error code, see
-// system_error_text.h); on failure no temporary is left behind and `path` is
-// untouched.
+// One file written in three steps: Open (before the data exists, so that a
+// destination that cannot be written is known before anything is spent on
+// getting the data), Write, Commit. The functions return 0, or the system's
+// error code of the step that failed (errno; on Windows a Win32 error code,
+// see system_error_text.h).
+//
+// How the path is taken:
+// - absent or a regular file: a new temporary beside it, with a name nobody
+//   can know beforehand, created exclusively and never through a symlink;
+//   Commit syncs it, renames it over the path and syncs the directory. The
+//   file gets the permissions any newly created file gets under the umask
+//   (on Windows, those the directory hands down).
+// - a symbolic link to a regular file: the file the link names is replaced in
+//   the same way and the link stays (see Open for why).
+// - a directory: refused (EISDIR; on Windows ERROR_DIRECTORY_NOT_SUPPORTED).
+// - anything else (character device, FIFO, block device, a symbolic link to
+//   one): opened for writing where it is, never created, never made the
+//   process's controlling terminal; a write that fails there is an error.
+//
+// Until Commit has succeeded, the object removes its temporary when it goes
+// (a failed command, or one stopped by a signal that lets it return), and
+// the path is left as it was.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  [[nodiscard]] int Open(const std::string& path);
+  // Appends to what the file will hold; may be called more than once.
+  [[nodiscard]] int Write(std::string_view contents);
+  [[nodiscard]] int Commit();
+
+  // True when Open found something that is written where it is.
+  bool inPlace() const { return inPlace_; }
+
+ private:
+  // Closes the file and removes the temporary, if any.
+  void Discard();
+
+#ifdef _WIN32
+  using NativePath = std::wstring;
+#else
+  using NativePath = std::string;
+#endif
+
+  std::intptr_t handle_ = -1;  // a descriptor, or a HANDLE; -1 is none on both
+  bool inPlace_ = false;
+  NativePath target_;     // what the temporary is renamed over
+  NativePath temporary_;  // empty when writing in place
+};
+
+// Open, Write and Commit in one: the whole of `contents` to `path`.
 [[nodiscard]] int WriteFileAtomically(const std::string& path, std::string_view contents);
 
 }  // namespace tidewren::common

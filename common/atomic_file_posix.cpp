@@ -1,12 +1,16 @@
-#include "common/atomic_file.h"
-
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
+
+#include "common/atomic_file.h"
+#include "common/standard_descriptors.h"
 
 namespace tidewren::common {
 
@@ -14,6 +18,12 @@ namespace {
 
 // How often a fresh name is tried when the one chosen exists already.
 constexpr int kNameAttempts = 100;
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 // Opens a new file beside `path`, named ".<name>.<random>.tmp". O_EXCL makes
 // the open fail on any existing entry, a symlink included, and O_NOFOLLOW
@@ -48,19 +58,155 @@ bool WriteAll(int fd, std::string_view contents) {
   return true;
 }
 
-}  // namespace
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-int WriteFileAtomically(const std::string& path, std::string_view contents) {
-  std::string temporary;
-  const int fd = CreateTemporary(path, temporary);
+// The standard output or error descriptor that already writes the file
+// `target` is, or -1. A descriptor that was closed at the start holds the
+// program's own /dev/null and counts as none; one open for reading only
+// cannot take the result.
+int StandardDescriptorWriting(const struct stat& target) {
+  const StandardDescriptors closed = StandardDescriptorsAtStart();
+  const struct {
+    int fd;
+    bool wasClosed;
+  } candidates[] = {{STDOUT_FILENO, closed.outputWasClosed}, {STDERR_FILENO, closed.errorWasClosed}};
+  for (const auto& c : candidates) {
+    struct stat st {};
+    if (c.wasClosed || ::fstat(c.fd, &st) != 0 || !SameFile(st, target)) continue;
+    const int flags = ::fcntl(c.fd, F_GETFL);
+    if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) return c.fd;
+  }
+  return -1;
+}
+
+// Syncs the directory that holds `path`, so that a rename in it lasts a
+// power cut. A file system that cannot sync a directory says EINVAL: the
+// rename is then as lasting as that file system makes it.
+int SyncDirectoryOf(const std::string& path) {
+  const int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
   int error = 0;
-  if (!WriteAll(fd, contents) || ::fsync(fd) != 0) error = errno;
+  if (::fsync(fd) != 0 && errno != EINVAL) error = errno;
+  ::close(fd);
+  return error;
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() { Discard(); }
+
+void OutputFile::Discard() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  handle_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+  target_.clear();
+  inPlace_ = false;
+}
+
+int OutputFile::Open(const std::string& path) {
+  Discard();
+  if (path.empty()) return ENOENT;
+  // stat follows symbolic links as open does, the kernel's rules on
+  // following links in shared directories included.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) return errno;
+    struct stat link {};
+    // A dangling link: creating the file it names is what a link planted in a
+    // shared directory is for, and replacing the link would cut it from
+    // where its owner meant it to point. Neither is done.
+    if (::lstat(path.c_str(), &link) == 0) return ENOENT;
+    target_ = path;
+  } else if (S_ISDIR(st.st_mode)) {
+    return EISDIR;
+  } else if (const int standard = StandardDescriptorWriting(st); standard >= 0) {
+    // /dev/stdout with `> file`, or the file itself by its name: written
+    // through the descriptor that has it, at its offset and with its append
+    // mode. Replacing it would leave that descriptor on a file nobody can
+    // open, and after `>>` lose what was there.
+    handle_ = ::fcntl(standard, F_DUPFD_CLOEXEC, 3);
+    if (handle_ < 0) return errno;
+    inPlace_ = true;
+    return 0;
+  } else if (S_ISREG(st.st_mode)) {
+    target_ = path;
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      // A link to a regular file: the file it names is replaced and the link
+      // stays. Whoever names a link as the output (a "latest" link into a
+      // folder of logs, say) means the file it points to, as the shell's `>`
+      // takes it; replacing the link with a file would cut it from there.
+      char resolved[PATH_MAX];
+      if (::realpath(path.c_str(), resolved) == nullptr) return errno;
+      struct stat resolvedStat {};
+      if (::lstat(resolved, &resolvedStat) != 0) return errno;
+      if (!SameFile(resolvedStat, st)) return EAGAIN;  // the link changed while it was followed
+      target_ = resolved;
+    }
+  } else {
+    // A device, a FIFO, a socket: never replaced, never created. O_NOCTTY
+    // keeps a terminal from becoming the controlling terminal. A FIFO's open
+    // waits for its reader, as the shell's `>` does; a stop signal ends the
+    // wait (EINTR).
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !SameFile(opened, st)) {
+      // Something else took the name since it was looked at: it may be a
+      // regular file now, which must not be overwritten in place.
+      ::close(fd);
+      return EAGAIN;
+    }
+    handle_ = fd;
+    inPlace_ = true;
+    return 0;
+  }
+  const int fd = CreateTemporary(target_, temporary_);
+  if (fd < 0) {
+    const int error = errno;
+    temporary_.clear();
+    target_.clear();
+    return error;
+  }
+  handle_ = fd;
+  return 0;
+}
+
+int OutputFile::Write(std::string_view contents) {
+  if (handle_ < 0) return EBADF;
+  return WriteAll(static_cast<int>(handle_), contents) ? 0 : errno;
+}
+
+int OutputFile::Commit() {
+  if (handle_ < 0) return EBADF;
+  const int fd = static_cast<int>(handle_);
+  handle_ = -1;
+  int error = 0;
+  // A device or FIFO that has nothing to sync says EINVAL.
+  if (::fsync(fd) != 0 && !(inPlace_ && errno == EINVAL)) error = errno;
   // A failed close can mean lost data (on NFS, for one): it counts.
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) ::unlink(temporary.c_str());
+  if (inPlace_ || error != 0) {
+    Discard();
+    return error;
+  }
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    error = errno;
+    Discard();
+    return error;
+  }
+  temporary_.clear();
+  error = SyncDirectoryOf(target_);
+  Discard();
   return error;
+}
+
+int WriteFileAtomically(const std::string& path, std::string_view contents) {
+  OutputFile file;
+  if (const int error = file.Open(path); error != 0) return error;
+  if (const int error = file.Write(contents); error != 0) return error;
+  return file.Commit();
 }
 
 }  // namespace tidewren::common

@@ -1,5 +1,7 @@
-// Replacing a file on Windows: a new temporary file beside it, written,
-// flushed to the disk and moved over the target in one step.
+// Writing a result on Windows: a file on a disk is replaced by a new
+// temporary file beside it, written, flushed to the disk and moved over it in
+// one step; a device (NUL, CON, a COM port) or a named pipe is written where
+// it is.
 #include <windows.h>
 
 #include <cstdint>
@@ -14,6 +16,9 @@ namespace {
 
 // How often a fresh name is tried when the one chosen exists already.
 constexpr int kNameAttempts = 100;
+
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+std::intptr_t FromHandle(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
 
 // The path in UTF-16, read in the ANSI code page that the program's
 // arguments came in.
@@ -58,22 +63,116 @@ bool WriteAll(HANDLE file, std::string_view contents) {
   return true;
 }
 
+// The full path of an open file, its links followed ("\\?\C:\..."), or "".
+std::wstring FinalPath(HANDLE file) {
+  const DWORD needed = GetFinalPathNameByHandleW(file, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (needed == 0) return {};
+  std::wstring path(needed, L'\0');
+  const DWORD chars = GetFinalPathNameByHandleW(file, path.data(), needed, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (chars == 0 || chars >= needed) return {};
+  path.resize(chars);
+  return path;
+}
+
 }  // namespace
 
-int WriteFileAtomically(const std::string& path, std::string_view contents) {
-  const std::wstring target = Wide(path);
+OutputFile::~OutputFile() { Discard(); }
+
+void OutputFile::Discard() {
+  if (handle_ != -1) CloseHandle(AsHandle(handle_));
+  handle_ = -1;
+  if (!temporary_.empty()) DeleteFileW(temporary_.c_str());
+  temporary_.clear();
+  target_.clear();
+  inPlace_ = false;
+}
+
+int OutputFile::Open(const std::string& path) {
+  Discard();
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  const std::wstring wide = Wide(path);
+  std::wstring target = wide;
+  // Looks at what is there without asking for any access, links followed;
+  // backup semantics lets a folder be opened so that it can be recognised.
+  const HANDLE probe = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) return static_cast<int>(error);
+    // A link to nothing: neither the file it names is created nor the link
+    // replaced, as on POSIX systems.
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      return ERROR_FILE_NOT_FOUND;
+    }
+  } else {
+    const DWORD type = GetFileType(probe);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool onDisk = type == FILE_TYPE_DISK && GetFileInformationByHandle(probe, &info);
+    if (onDisk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      CloseHandle(probe);
+      return ERROR_DIRECTORY_NOT_SUPPORTED;
+    }
+    if (!onDisk) {
+      // NUL, CON, a COM port, a named pipe: written where it is.
+      CloseHandle(probe);
+      const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+      handle_ = FromHandle(file);
+      inPlace_ = true;
+      return 0;
+    }
+    // A symbolic link to a file: the file it names is replaced and the link
+    // stays, for the reason given in the POSIX version.
+    if ((GetFileAttributesW(wide.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      target = FinalPath(probe);
+      if (target.empty()) {
+        const DWORD error = GetLastError();
+        CloseHandle(probe);
+        return static_cast<int>(error != 0 ? error : ERROR_PATH_NOT_FOUND);
+      }
+    }
+    CloseHandle(probe);
+  }
   std::wstring temporary;
   const HANDLE file = CreateTemporary(target, temporary);
   if (file == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+  handle_ = FromHandle(file);
+  target_ = target;
+  temporary_ = temporary;
+  return 0;
+}
+
+int OutputFile::Write(std::string_view contents) {
+  if (handle_ == -1) return ERROR_INVALID_HANDLE;
+  return WriteAll(AsHandle(handle_), contents) ? 0 : static_cast<int>(GetLastError());
+}
+
+int OutputFile::Commit() {
+  if (handle_ == -1) return ERROR_INVALID_HANDLE;
+  const HANDLE file = AsHandle(handle_);
+  handle_ = -1;
   DWORD error = 0;
-  if (!WriteAll(file, contents) || !FlushFileBuffers(file)) error = GetLastError();
+  // A device or pipe has no disk buffers to flush (and a pipe's flush would
+  // wait for its reader).
+  if (!inPlace_ && !FlushFileBuffers(file)) error = GetLastError();
   if (!CloseHandle(file) && error == 0) error = GetLastError();
-  if (error == 0 &&
-      !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!inPlace_ && error == 0 &&
+      !MoveFileExW(temporary_.c_str(), target_.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     error = GetLastError();
   }
-  if (error != 0) DeleteFileW(temporary.c_str());
+  if (!inPlace_ && error == 0) temporary_.clear();  // moved: nothing left to remove
+  Discard();
   return static_cast<int>(error);
+}
+
+int WriteFileAtomically(const std::string& path, std::string_view contents) {
+  OutputFile file;
+  if (const int error = file.Open(path); error != 0) return error;
+  if (const int error = file.Write(contents); error != 0) return error;
+  return file.Commit();
 }
 
 }  // namespace tidewren::common

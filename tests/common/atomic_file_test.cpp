@@ -1,8 +1,12 @@
 // Writing a file atomically: through the helper itself and through the two
 // programs that replace files with it (tidewren-cli --output, tidewren-sim
 // --save). A symlink planted beside the target must never be followed, and a
-// failure must leave neither a temporary nor a changed target behind.
+// failure must leave neither a temporary nor a changed target behind. What is
+// not a regular file (a device, a FIFO) is written where it is, never
+// replaced.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +16,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "cli/result_output.h"
@@ -20,6 +27,7 @@
 #include "sim/memory.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace tidewren::common {
 namespace {
@@ -120,7 +128,7 @@ TEST(AtomicFile, AFailureReportsItsErrnoAndLeavesNothingBehind) {
   } cases[] = {
       {"missing/out", ENOENT},   // no directory to create the temporary in
       {"plain/out", ENOTDIR},    // the "directory" is a file
-      {"directory", EISDIR},     // the temporary is written, then cannot replace a directory
+      {"directory", EISDIR},     // refused before any temporary is made
   };
   for (const auto& c : cases) {
     EXPECT_EQ(WriteFileAtomically(dir.File(c.path), "text"), c.error) << c.path;
@@ -166,6 +174,301 @@ TEST(AtomicFile, TheProgramsNameTheFileAndTheReason) {
   }
   EXPECT_EQ(cli::WriteResult(path, "x").code, cli::ExitCode::kFailed);
   EXPECT_TRUE(Entries(dir.path()).empty());
+}
+
+
+// The step at which writing stopped, with its errno.
+enum class Step { kNone, kOpen, kWrite, kCommit };
+
+struct Outcome {
+  Step step = Step::kNone;
+  int error = 0;
+  bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& o, std::ostream* out) {
+  static const char* const kSteps[] = {"written", "Open failed", "Write failed", "Commit failed"};
+  *out << kSteps[static_cast<int>(o.step)];
+  if (o.error != 0) *out << ": " << std::strerror(o.error);
+}
+
+constexpr Outcome kWritten{};
+
+Outcome WriteInSteps(const std::string& path, const std::string& text) {
+  OutputFile file;
+  if (const int error = file.Open(path); error != 0) return {Step::kOpen, error};
+  if (const int error = file.Write(text); error != 0) return {Step::kWrite, error};
+  if (const int error = file.Commit(); error != 0) return {Step::kCommit, error};
+  return kWritten;
+}
+
+// WriteInSteps as nobody when the test runs as root (else as the test's user).
+std::optional<Outcome> WriteInStepsUnprivileged(const std::string& path, const std::string& text) {
+  const std::optional<std::string> said = tidewren::testing::RunUnprivileged([&] {
+    const Outcome o = WriteInSteps(path, text);
+    return std::to_string(static_cast<int>(o.step)) + " " + std::to_string(o.error);
+  });
+  if (!said) return std::nullopt;
+  std::istringstream in(*said);
+  int step = 0;
+  Outcome o;
+  if (!(in >> step >> o.error)) return std::nullopt;
+  o.step = static_cast<Step>(step);
+  return o;
+}
+
+struct stat Lstat(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) st.st_mode = 0;
+  return st;
+}
+
+bool IsCharacterDevice(const std::string& path, unsigned major, unsigned minor) {
+  const struct stat st = Lstat(path);
+  return S_ISCHR(st.st_mode) && st.st_rdev == ::makedev(major, minor);
+}
+
+std::string LinkTarget(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::read_symlink(path, error).string();
+}
+
+enum class Kind {
+  kAbsent,
+  kRegular,
+  kLinkToRegular,
+  kDanglingLink,
+  kNullDevice,
+  kLinkToNullDevice,
+  kFullDevice,
+  kFifoWithReader,
+  kDirectory,
+  kInUnwritableDirectory,
+};
+
+// A directory everyone may write, holding something of one kind at the path
+// that is written; Check looks at it afterwards.
+class Target {
+ public:
+  explicit Target(Kind kind) : kind_(kind) {
+    ::chmod(dir_.path().c_str(), 0777);
+    path_ = dir_.File("out");
+    switch (kind) {
+      case Kind::kAbsent: break;
+      case Kind::kRegular: WriteFileText(path_, "old\n"); break;
+      case Kind::kLinkToRegular:
+        WriteFileText(dir_.File("real"), "old\n");
+        std::filesystem::create_symlink("real", path_);
+        break;
+      case Kind::kDanglingLink: std::filesystem::create_symlink("nowhere", path_); break;
+      case Kind::kNullDevice: path_ = DeviceNode("null", 3); break;
+      case Kind::kLinkToNullDevice: std::filesystem::create_symlink(DeviceNode("null", 3), path_); break;
+      case Kind::kFullDevice: path_ = DeviceNode("full", 7); break;
+      case Kind::kFifoWithReader:
+        ::mkfifo(path_.c_str(), 0666);
+        ::chmod(path_.c_str(), 0666);
+        // Open before the writer, so the writer's open finds its reader;
+        // what it writes fits the pipe and is read afterwards.
+        reader_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        break;
+      case Kind::kDirectory: std::filesystem::create_directory(path_); break;
+      case Kind::kInUnwritableDirectory:
+        std::filesystem::create_directory(dir_.File("locked"));
+        ::chmod(dir_.File("locked").c_str(), 0555);
+        path_ = dir_.File("locked/out");
+        break;
+    }
+    entries_ = Entries(dir_.path());
+  }
+  ~Target() {
+    if (reader_ >= 0) ::close(reader_);
+  }
+
+  const std::string& path() const { return path_; }
+
+  void Check(const std::string& text, bool written) {
+    std::set<std::string> entries = entries_;
+    if (written && kind_ == Kind::kAbsent) entries.insert("out");
+    EXPECT_EQ(Entries(dir_.path()), entries) << "a temporary was left behind or something replaced";
+    switch (kind_) {
+      case Kind::kAbsent:
+        EXPECT_EQ(ReadFileText(path_), written ? text : "");
+        EXPECT_EQ(std::filesystem::exists(path_), written);
+        break;
+      case Kind::kRegular:
+        EXPECT_TRUE(S_ISREG(Lstat(path_).st_mode));
+        EXPECT_EQ(ReadFileText(path_), written ? text : "old\n");
+        break;
+      case Kind::kLinkToRegular:
+        EXPECT_EQ(LinkTarget(path_), "real") << "the link must stay";
+        EXPECT_TRUE(S_ISREG(Lstat(dir_.File("real")).st_mode));
+        EXPECT_EQ(ReadFileText(dir_.File("real")), written ? text : "old\n");
+        break;
+      case Kind::kDanglingLink:
+        EXPECT_EQ(LinkTarget(path_), "nowhere");
+        break;
+      case Kind::kNullDevice:
+      case Kind::kLinkToNullDevice: {
+        if (kind_ == Kind::kLinkToNullDevice && LinkTarget(path_).empty()) {
+          ADD_FAILURE() << "the link was replaced";
+          break;
+        }
+        const std::string node = kind_ == Kind::kNullDevice ? path_ : LinkTarget(path_);
+        EXPECT_TRUE(IsCharacterDevice(node, 1, 3)) << node << " is no longer the null device";
+        EXPECT_EQ(ReadFileText(node), "") << "the null device gives nothing back";
+        break;
+      }
+      case Kind::kFullDevice: EXPECT_TRUE(IsCharacterDevice(path_, 1, 7)); break;
+      case Kind::kFifoWithReader: {
+        EXPECT_TRUE(S_ISFIFO(Lstat(path_).st_mode));
+        std::string received;
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(reader_, buffer, sizeof buffer)) > 0) received.append(buffer, static_cast<std::size_t>(n));
+        EXPECT_EQ(received, written ? text : "");
+        break;
+      }
+      case Kind::kDirectory:
+        EXPECT_TRUE(std::filesystem::is_directory(path_));
+        EXPECT_TRUE(Entries(path_).empty());
+        break;
+      case Kind::kInUnwritableDirectory:
+        EXPECT_EQ(Entries(dir_.File("locked")), written ? std::set<std::string>{"out"} : std::set<std::string>{});
+        if (written) {
+          EXPECT_EQ(ReadFileText(path_), text);
+        }
+        break;
+    }
+  }
+
+ private:
+  // The device with this minor number of major 1 (memory devices). Root
+  // gets a node of its own in the directory, so that a fault that replaced
+  // the node could never take the system's /dev/null away; others (and a
+  // file system mounted nodev) use the one in /dev, which they cannot replace.
+  std::string DeviceNode(const char* name, unsigned minor) {
+    const std::string node = dir_.File(name);
+    if (::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, minor)) == 0) {
+      ::chmod(node.c_str(), 0666);
+      const int fd = ::open(node.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        ::close(fd);
+        return node;
+      }
+      ::unlink(node.c_str());
+    }
+    return std::string("/dev/") + name;
+  }
+  TempDir dir_;
+  Kind kind_;
+  std::string path_;
+  int reader_ = -1;
+  std::set<std::string> entries_;
+};
+
+// Each kind of target, as root (when the test runs as root) and as an
+// ordinary user: a regular file (or the one a link names) is replaced, a
+// device or FIFO is written where it is, a directory is refused.
+TEST(OutputFile, EachKindOfTargetIsWrittenReplacedOrRefusedAsItsKindDemands) {
+  const struct {
+    const char* name;
+    Kind kind;
+    Outcome asRoot;
+    Outcome asUser;
+  } cases[] = {
+      {"absent", Kind::kAbsent, kWritten, kWritten},
+      {"regular file", Kind::kRegular, kWritten, kWritten},
+      {"symlink to a regular file", Kind::kLinkToRegular, kWritten, kWritten},
+      {"dangling symlink", Kind::kDanglingLink, {Step::kOpen, ENOENT}, {Step::kOpen, ENOENT}},
+      {"null device", Kind::kNullDevice, kWritten, kWritten},
+      {"symlink to the null device", Kind::kLinkToNullDevice, kWritten, kWritten},
+      {"full device", Kind::kFullDevice, {Step::kWrite, ENOSPC}, {Step::kWrite, ENOSPC}},
+      {"FIFO with a reader", Kind::kFifoWithReader, kWritten, kWritten},
+      {"directory", Kind::kDirectory, {Step::kOpen, EISDIR}, {Step::kOpen, EISDIR}},
+      {"file in an unwritable directory", Kind::kInUnwritableDirectory, kWritten, {Step::kOpen, EACCES}},
+  };
+  const bool root = tidewren::testing::RunningAsRoot();
+  for (const bool asRoot : {true, false}) {
+    if (asRoot && !root) continue;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (asRoot ? ", as root" : ", as an ordinary user"));
+      Target target(c.kind);
+      const std::string text = std::string("result written to the ") + c.name + "\n";
+      const std::optional<Outcome> outcome =
+          asRoot ? WriteInSteps(target.path(), text) : WriteInStepsUnprivileged(target.path(), text);
+      ASSERT_TRUE(outcome.has_value()) << "the unprivileged child failed";
+      EXPECT_EQ(*outcome, asRoot ? c.asRoot : c.asUser);
+      target.Check(text, *outcome == kWritten);
+    }
+  }
+}
+
+// A command that fails or is stopped after Open lets its OutputFile go
+// uncommitted: the temporary goes with it and the target is as it was.
+TEST(OutputFile, UncommittedTheTemporaryGoesAndTheTargetStaysAsItWas) {
+  const struct {
+    const char* name;
+    Kind kind;
+    std::string expected;  // what the path reads afterwards
+  } cases[] = {
+      {"absent", Kind::kAbsent, ""},
+      {"regular file", Kind::kRegular, "old\n"},
+      {"symlink to a regular file", Kind::kLinkToRegular, "old\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Target target(c.kind);
+    const std::set<std::string> before = Entries(std::filesystem::path(target.path()).parent_path().string());
+    {
+      OutputFile file;
+      ASSERT_EQ(file.Open(target.path()), 0);
+      EXPECT_FALSE(file.inPlace());
+      // The temporary is there from Open on, beside the file it will replace.
+      EXPECT_EQ(Entries(std::filesystem::path(target.path()).parent_path().string()).size(), before.size() + 1);
+      ASSERT_EQ(file.Write("new contents\n"), 0);
+    }
+    EXPECT_EQ(ReadFileText(target.path()), c.expected);
+    target.Check("", false);
+  }
+}
+
+// Runs `work` in a forked child with `file` (opened with `flags`) as its
+// standard output; returns what work returned, or -1.
+int WithStandardOutputOn(const std::string& file, int flags, const std::function<int()>& work) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    const int fd = ::open(file.c_str(), flags | O_CLOEXEC);
+    if (fd < 0 || ::dup2(fd, STDOUT_FILENO) != STDOUT_FILENO) ::_exit(255);
+    ::_exit(work() & 0xFF);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// `-o /dev/stdout` with standard output on a file (`>> log`), or the file's
+// own name: the program's standard output already writes that file, so the
+// result goes through it, appended after what the log held, and the file the
+// shell opened is not swapped for another. The test's own link to
+// /proc/self/fd/1 stands in for /dev/stdout, which is the same link: a fault
+// that replaced the link then replaces only the test's.
+TEST(OutputFile, TheFileStandardOutputWritesIsWrittenThroughIt) {
+  TempDir dir;
+  const std::string log = dir.File("log");
+  const std::string stdoutLink = dir.File("stdout");
+  std::filesystem::create_symlink("/proc/self/fd/1", stdoutLink);
+  const std::string names[] = {stdoutLink, log};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    WriteFileText(log, "earlier\n");
+    const ino_t inode = Lstat(log).st_ino;
+    EXPECT_EQ(WithStandardOutputOn(log, O_WRONLY | O_APPEND, [&] { return WriteFileAtomically(name, "result\n"); }), 0);
+    EXPECT_EQ(ReadFileText(log), "earlier\nresult\n");
+    EXPECT_EQ(Lstat(log).st_ino, inode);
+    EXPECT_EQ(LinkTarget(stdoutLink), "/proc/self/fd/1");
+    EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"log", "stdout"}));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Replacing a file on Windows: the reader sees the old contents or all of the
 // new ones, a failure leaves the target as it was and no temporary behind,
-// and the result is the system's error code.
+// and the result is the system's error code. A device is written where it is
+// and a folder is refused before any temporary is made.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -59,10 +60,10 @@ TEST_F(WindowsAtomicFile, AFailureGivesTheWin32CodeAndLeavesTheTargetAndNoTempor
   // A folder that is not there: the temporary cannot even be made.
   EXPECT_EQ(WriteFileAtomically(Path("missing\\out.txt"), "text"), ERROR_PATH_NOT_FOUND);
 
-  // A target that is a folder: the move over it fails.
+  // A target that is a folder: refused.
   fs::create_directory(dir_ / "folder");
   const int overFolder = WriteFileAtomically(Path("folder"), "text");
-  EXPECT_NE(overFolder, 0);
+  EXPECT_EQ(overFolder, ERROR_DIRECTORY_NOT_SUPPORTED);
   EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
 
   // A target another program holds open without sharing: the move fails.
@@ -79,6 +80,42 @@ TEST_F(WindowsAtomicFile, AFailureGivesTheWin32CodeAndLeavesTheTargetAndNoTempor
   std::vector<std::string> entries = Entries();
   std::sort(entries.begin(), entries.end());
   EXPECT_EQ(entries, (std::vector<std::string>{"folder", "held.txt"})) << "a temporary was left behind";
+}
+
+TEST_F(WindowsAtomicFile, TheNulDeviceIsWrittenWhereItIsAndAFolderIsRefusedAtOpen) {
+  // Relative names resolve in the test's folder, where a temporary beside
+  // "NUL" would show.
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir_);
+  OutputFile nul;
+  const int opened = nul.Open("NUL");
+  const bool inPlace = nul.inPlace();
+  const int written = opened == 0 ? nul.Write("a result nobody keeps") : -1;
+  const int committed = opened == 0 ? nul.Commit() : -1;
+  fs::current_path(previous);
+  EXPECT_EQ(opened, 0);
+  EXPECT_TRUE(inPlace);
+  EXPECT_EQ(written, 0);
+  EXPECT_EQ(committed, 0);
+  EXPECT_TRUE(Entries().empty()) << "a temporary was made beside NUL";
+
+  fs::create_directory(dir_ / "folder");
+  OutputFile folder;
+  EXPECT_EQ(folder.Open(Path("folder")), ERROR_DIRECTORY_NOT_SUPPORTED);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"folder"});
+}
+
+TEST_F(WindowsAtomicFile, AnUncommittedFileLeavesTheOldContentsAndNoTemporary) {
+  const std::string path = Path("result.json");
+  ASSERT_EQ(WriteFileAtomically(path, "old"), 0);
+  {
+    OutputFile file;
+    ASSERT_EQ(file.Open(path), 0);
+    EXPECT_EQ(Entries().size(), 2u) << "the temporary is made at Open";
+    ASSERT_EQ(file.Write("new"), 0);
+  }
+  EXPECT_EQ(Contents(path), "old");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"result.json"});
 }
 
 }  // namespace
