@@ -99,6 +99,10 @@ int Serve(const SimOptions& o, Device& device) {
   PseudoTerminal pty;
   std::string error;
   if (!pty.Open(error)) return Fail(error);
+  if (!pty.WatchHosts(error)) {
+    std::fprintf(stderr, "tidewren-sim: port not watched (a killed host's exclusive mode stays): %s\n",
+                 error.c_str());
+  }
   if (!o.link.empty() && !MakeLink(o.link, pty.SlavePath(), error)) return Fail(error);
   Announcement announcement;
   if (o.announce && !announcement.Publish(pty.SlavePath(), o.link, error)) {
@@ -109,7 +113,7 @@ int Serve(const SimOptions& o, Device& device) {
   std::printf("%s\n", pty.SlavePath().c_str());
   std::fflush(stdout);
 
-  RealTimeServer server(device, pty.MasterFd());
+  RealTimeServer server(device, pty);
   const bool served = server.Run(g_stop, waitMask, error);
   device.SetListener(nullptr);
   const bool saved = listener.Save();

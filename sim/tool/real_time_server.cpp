@@ -28,8 +28,8 @@ timespec ToTimespec(std::int64_t ns) {
 
 }  // namespace
 
-RealTimeServer::RealTimeServer(Device& device, int masterFd)
-    : device_(device), master_(masterFd), epochNs_(MonotonicNs()) {}
+RealTimeServer::RealTimeServer(Device& device, PseudoTerminal& terminal)
+    : device_(device), terminal_(terminal), master_(terminal.MasterFd()), epochNs_(MonotonicNs()) {}
 
 std::int64_t RealTimeServer::NowNs() const { return MonotonicNs() - epochNs_; }
 
@@ -39,6 +39,9 @@ bool RealTimeServer::Run(const volatile std::sig_atomic_t& stop, const sigset_t&
     SendDue();
     bool readable = false;
     if (!Wait(waitMask, readable, error)) return false;
+    // Opens and closes first (whether or not ppoll saw them), so that every
+    // close that came before a host's bytes is dealt with before they are.
+    terminal_.TakeHostOpensAndCloses();
     if (readable && !ReadHost(error)) return false;
   }
   return true;
@@ -49,17 +52,18 @@ bool RealTimeServer::Wait(const sigset_t& waitMask, bool& readable, std::string&
   std::int64_t waitNs = next ? std::max<std::int64_t>(*next - NowNs(), 0) : -1;
   if (hangup_) waitNs = waitNs < 0 ? kHangupRecheckNs : std::min(waitNs, kHangupRecheckNs);
   const timespec timeout = ToTimespec(std::max<std::int64_t>(waitNs, 0));
-  pollfd fd{master_, POLLIN, 0};
-  const int ready = ::ppoll(&fd, hangup_ ? 0 : 1, waitNs < 0 ? nullptr : &timeout, &waitMask);
+  // A negative descriptor is left out: the master while it reports a hangup, and a missing watch.
+  pollfd fds[2] = {{hangup_ ? -1 : master_, POLLIN, 0}, {terminal_.HostWatchFd(), POLLIN, 0}};
+  const int ready = ::ppoll(fds, 2, waitNs < 0 ? nullptr : &timeout, &waitMask);
   if (ready < 0) {
     if (errno == EINTR) return true;
     error = std::string("ppoll: ") + std::strerror(errno);
     return false;
   }
   hangup_ = false;
-  if (ready > 0 && (fd.revents & POLLIN) != 0) {
+  if ((fds[0].revents & POLLIN) != 0) {
     readable = true;
-  } else if (ready > 0 && (fd.revents & (POLLHUP | POLLERR)) != 0) {
+  } else if ((fds[0].revents & (POLLHUP | POLLERR)) != 0) {
     hangup_ = true;
   }
   return true;

@@ -1,7 +1,9 @@
 // Drives the device from a pseudo-terminal's master in real time. The host's
 // bytes get the times they would have at 2400 baud (never earlier than they
 // are read), and each of the device's bytes is written at its own time; in
-// between the loop sleeps in ppoll on a CLOCK_MONOTONIC deadline.
+// between the loop sleeps in ppoll on a CLOCK_MONOTONIC deadline. The same
+// ppoll wakes for hosts opening and closing the port, which the terminal is
+// given to take before any host bytes read in that turn.
 #pragma once
 
 #include <csignal>
@@ -9,12 +11,13 @@
 #include <string>
 
 #include "sim/device.h"
+#include "sim/tool/pseudo_terminal.h"
 
 namespace tidewren::sim {
 
 class RealTimeServer {
  public:
-  RealTimeServer(Device& device, int masterFd);
+  RealTimeServer(Device& device, PseudoTerminal& terminal);
 
   // Serves until `stop` becomes non-zero. Signals are taken only while
   // waiting, with `waitMask` as the signal mask. False with a message when the
@@ -31,6 +34,7 @@ class RealTimeServer {
   bool Wait(const sigset_t& waitMask, bool& readable, std::string& error);
 
   Device& device_;
+  PseudoTerminal& terminal_;
   int master_;
   std::int64_t epochNs_;
   std::int64_t lastHostByteNs_ = INT64_MIN / 2;

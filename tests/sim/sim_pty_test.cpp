@@ -1,9 +1,21 @@
 // tidewren-sim on a pseudo-terminal, in real time, through the POSIX serial
 // service of the link: a probe, a write-enable and a write, within their wire
-// times, and the saved memory image holding the byte written.
+// times, and the saved memory image holding the byte written. On Linux also
+// the exclusive mode (TIOCEXCL) a client sets, as the link does: cleared once
+// no client holds the port, however the last one went, and kept while one does.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -122,6 +134,211 @@ TEST_F(SimOnPty, AnswersAProbeAndStoresAWriteWithinItsWireTime) {
   EXPECT_FALSE(std::filesystem::is_symlink(Link())) << "the symlink goes with the emulator";
   EXPECT_TRUE(AnnouncedPorts().empty()) << "and so does the announcement";
 }
+
+#if defined(__linux__)
+
+// Patience for the emulator's answers and the children's replies; only a hung
+// emulator or child runs into it.
+constexpr int kPatienceMs = 10'000;
+
+// Waits for one byte on fd; 0 when none comes.
+char Await(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  char c = 0;
+  if (::poll(&p, 1, kPatienceMs) != 1 || ::read(fd, &c, 1) != 1) return 0;
+  return c;
+}
+
+// Sends a probe through a raw descriptor of the port and checks the reply.
+bool Probe(int fd) {
+  static const std::uint8_t kProbe[] = {0x05, 0x00, 0x24, 0x01, 0x20};
+  static const std::uint8_t kReply[] = {0x05, 0x00, 0x24, 0x01, 0x0D, 0x2D};
+  if (::write(fd, kProbe, sizeof kProbe) != static_cast<ssize_t>(sizeof kProbe)) return false;
+  std::uint8_t got[sizeof kReply];
+  for (std::size_t have = 0; have < sizeof got;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, kPatienceMs) != 1) return false;
+    const ssize_t n = ::read(fd, got + have, sizeof got - have);
+    if (n <= 0) return false;
+    have += static_cast<std::size_t>(n);
+  }
+  return std::memcmp(got, kReply, sizeof kReply) == 0;
+}
+
+int OpenRaw(const std::string& port) { return ::open(port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC); }
+
+// The terminal's exclusive mode as seen through fd: 1 set, 0 clear, -1 unknown.
+int Exclusive(int fd) {
+  int on = -1;
+  return ::ioctl(fd, TIOCGEXCL, &on) == 0 ? on : -1;
+}
+
+// Opens the port as the unprivileged user nobody in a child process: 0 when
+// it opened, else the errno.
+int OpenAsNobody(const std::string& port) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(255);
+    ::_exit(OpenRaw(port) >= 0 ? 0 : errno);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A client of the port in a child process. It opens the port `descriptors`
+// times, getting a probe answered through each before the next open (so the
+// emulator takes each open on its own), sets exclusive mode as the link does,
+// and holds the port until told to close its descriptors, or killed.
+class Client {
+ public:
+  Client(const std::string& port, int descriptors) {
+    int commands[2];
+    int replies[2];
+    if (::pipe2(commands, O_CLOEXEC) != 0) return;
+    if (::pipe2(replies, O_CLOEXEC) != 0) {
+      ::close(commands[0]);
+      ::close(commands[1]);
+      return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) Serve(port, descriptors, commands[0], replies[1]);
+    ::close(commands[0]);
+    ::close(replies[1]);
+    commands_ = commands[1];
+    replies_ = replies[0];
+    ready_ = pid_ > 0 && Await(replies_) == 'r';
+  }
+  ~Client() {
+    Kill();
+    if (commands_ >= 0) ::close(commands_);
+    if (replies_ >= 0) ::close(replies_);
+  }
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  bool ready() const { return ready_; }
+  // Closes the descriptors without clearing exclusive mode; the process lives on.
+  bool CloseDescriptors() { return ::write(commands_, "c", 1) == 1 && Await(replies_) == 'd'; }
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  [[noreturn]] static void Serve(const std::string& port, int descriptors, int commands, int replies) {
+    int fds[2] = {-1, -1};
+    char status = 'r';
+    for (int i = 0; i < descriptors && i < 2 && status == 'r'; ++i) {
+      fds[i] = OpenRaw(port);
+      if (fds[i] < 0 || !Probe(fds[i])) status = 'f';
+    }
+    if (status == 'r' && ::ioctl(fds[0], TIOCEXCL) != 0) status = 'f';
+    [[maybe_unused]] ssize_t sent = ::write(replies, &status, 1);
+    char command = 0;
+    while (::read(commands, &command, 1) == 1) {
+      for (int& fd : fds) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+      }
+      sent = ::write(replies, "d", 1);
+    }
+    ::_exit(0);
+  }
+
+  pid_t pid_ = -1;
+  int commands_ = -1;  // our end of the pipe the child reads commands from
+  int replies_ = -1;   // our end of the pipe it answers on
+  bool ready_ = false;
+};
+
+// Stops a child process (SIGSTOP) until it goes, so that everything done in
+// the meantime reaches it at once when it continues.
+class HeldStill {
+ public:
+  explicit HeldStill(pid_t pid) : pid_(pid) {
+    int status = 0;
+    stopped_ = ::kill(pid_, SIGSTOP) == 0 && ::waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
+  }
+  ~HeldStill() { ::kill(pid_, SIGCONT); }
+  HeldStill(const HeldStill&) = delete;
+  HeldStill& operator=(const HeldStill&) = delete;
+  bool stopped() const { return stopped_; }
+
+ private:
+  pid_t pid_;
+  bool stopped_ = false;
+};
+
+class SimExclusiveMode : public SimOnPty {
+ protected:
+  void SetUp() override {
+    // Root passes exclusive mode, so only a root test can look at it while it
+    // is set, and try an ordinary user's open next to it.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to read exclusive mode while it is set";
+    SimOnPty::SetUp();
+    ASSERT_EQ(::chmod(port_.c_str(), 0666), 0) << "so that nobody may open it but for exclusive mode";
+    for (const PortAnnouncement& a : ReadAnnouncements()) {
+      if (a.port == port_) emulator_ = static_cast<pid_t>(a.pid);
+    }
+    ASSERT_GT(emulator_, 0) << "no announcement of " << port_;
+  }
+
+  pid_t emulator_ = -1;
+};
+
+TEST_F(SimExclusiveMode, IsClearedOnceTheClientHasGoneHoweverItWent) {
+  struct Case {
+    const char* name;
+    int descriptors;
+    bool killed;  // else it closes its descriptors and lives on
+  };
+  // Two descriptors closed together at the kill may reach the emulator as one notice.
+  for (const Case c : {Case{"killed", 1, true}, Case{"closes without clearing it", 1, false},
+                       Case{"killed holding two descriptors", 2, true}}) {
+    SCOPED_TRACE(c.name);
+    Client client(port_, c.descriptors);
+    ASSERT_TRUE(client.ready());
+    int checker = -1;
+    {
+      // The client goes, then a checker opens (root passes exclusive mode),
+      // while the emulator is stopped: it takes both at once and must still
+      // see that the client left no one holding the port.
+      HeldStill held(emulator_);
+      ASSERT_TRUE(held.stopped());
+      if (c.killed) {
+        client.Kill();
+      } else {
+        ASSERT_TRUE(client.CloseDescriptors());
+      }
+      checker = OpenRaw(port_);
+    }
+    ASSERT_GE(checker, 0) << std::strerror(errno);
+    // Answered only once the emulator has taken the notices from before the probe.
+    EXPECT_TRUE(Probe(checker));
+    EXPECT_EQ(Exclusive(checker), 0);
+    EXPECT_EQ(OpenAsNobody(port_), 0) << "an ordinary user's open is not refused";
+    ::close(checker);
+  }
+}
+
+TEST_F(SimExclusiveMode, StaysWhileTheClientHoldsThePortThoughOthersComeAndGo) {
+  Client client(port_, 1);
+  ASSERT_TRUE(client.ready());
+  const int passing = OpenRaw(port_);
+  ASSERT_GE(passing, 0) << std::strerror(errno);
+  ::close(passing);
+  const int checker = OpenRaw(port_);
+  ASSERT_GE(checker, 0) << std::strerror(errno);
+  EXPECT_TRUE(Probe(checker)) << "answered once the emulator has taken the passing close";
+  EXPECT_EQ(Exclusive(checker), 1);
+  EXPECT_EQ(OpenAsNobody(port_), EBUSY);
+  ::close(checker);
+}
+
+#endif  // __linux__
 
 }  // namespace
 }  // namespace tidewren::sim
