@@ -109,11 +109,14 @@ std::vector<Packet> Device::StoreWrite(const Command& command) {
   if (!armed_) return {};
   armed_ = false;
   const std::uint8_t count = command.Count();
-  memory_.Write(command.Address(), std::span(command.bytes).subspan(4, count));
-  if (listener_ != nullptr) listener_->MemoryWritten(command.Address(), count);
-  if (!options_.faults.wrongWriteCount) return {WriteReply(command.Address(), count)};
-  Packet reply = WriteReply(command.Address(), static_cast<std::uint8_t>(count + 1));
-  reply.meaning += " with a wrong count";
+  const Faults& f = options_.faults;
+  if (!f.dropWrites) {
+    memory_.Write(command.Address(), std::span(command.bytes).subspan(4, count));
+    if (listener_ != nullptr) listener_->MemoryWritten(command.Address(), count);
+  }
+  Packet reply = WriteReply(command.Address(), f.wrongWriteCount ? static_cast<std::uint8_t>(count + 1) : count);
+  if (f.wrongWriteCount) reply.meaning += " with a wrong count";
+  if (f.dropWrites) reply.meaning += ", bytes not stored";
   return {reply};
 }
 

@@ -19,6 +19,9 @@ struct Faults {
   // Write replies repeat the count plus one (with a matching checksum); the
   // bytes are stored all the same.
   bool wrongWriteCount = false;
+  // Writes are answered as usual (right count and checksum) but their bytes
+  // are not stored: the memory keeps what it held.
+  bool dropWrites = false;
   // Every answer goes out in two parts with a pause between them: the first
   // splitAt bytes (0: half, rounded down, at least 1), then the rest.
   bool split = false;

@@ -96,6 +96,8 @@ std::vector<OptionEntry> Entries(SimOptions& o) {
        Number(f.badChecksumAnswer, 0, INT32_MAX)},
       {"wrong-write-count", nullptr, "fault: write replies carry the count plus one (the bytes are stored)",
        Flag(f.wrongWriteCount)},
+      {"drop-writes", nullptr, "fault: writes are acknowledged as usual but their bytes are not stored",
+       Flag(f.dropWrites)},
       {"split", nullptr, "fault: send every answer in two parts with a pause between them", Flag(f.split)},
       {"split-at", "N", "with --split: bytes in the first part (default half the answer)", Number(f.splitAt, 0, 255)},
       {"split-gap", "MS", "with --split: the pause between the parts (default 200)",

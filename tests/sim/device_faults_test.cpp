@@ -78,6 +78,43 @@ TEST(DeviceFaults, WrongWriteCountRepeatsAnotherCountWithAMatchingChecksum) {
   EXPECT_EQ(device.memory().Model(), 0x0A) << "stored all the same";
 }
 
+// The writes the device reports as stored.
+class WriteRecorder final : public DeviceListener {
+ public:
+  void MemoryWritten(std::uint16_t address, std::size_t count) override { written.emplace_back(address, count); }
+  std::vector<std::pair<std::uint16_t, std::size_t>> written;
+};
+
+TEST(DeviceFaults, DropWritesAcknowledgesAsUsualButStoresAndReportsNothing) {
+  const Bytes write{0x06, 0x00, 0x30, 0x03, 0x11, 0x22, 0x33};
+  const Bytes reply = WithChecksum({0x06, 0x00, 0x30, 0x03});
+  struct Case {
+    const char* name;
+    bool drop;
+  };
+  for (const Case c : {Case{"stored", false}, Case{"dropped", true}}) {
+    SCOPED_TRACE(c.name);
+    Memory memory = Memory::Generated(7);
+    const Bytes before = memory.Read(0x30, 3);
+    ASSERT_NE(before, (Bytes{0x11, 0x22, 0x33}));
+    DeviceOptions options;
+    options.faults.dropWrites = c.drop;
+    Device device(std::move(memory), {}, options);
+    WriteRecorder recorder;
+    device.SetListener(&recorder);
+    std::int64_t clock = 0;
+
+    EXPECT_EQ(Exchange(device, clock, kEnable), kEnableReply);
+    EXPECT_EQ(Exchange(device, clock, write), reply) << "the same answer either way";
+    const Bytes kept = c.drop ? before : Bytes{0x11, 0x22, 0x33};
+    EXPECT_EQ(device.memory().Read(0x30, 3), kept);
+    using Written = std::vector<std::pair<std::uint16_t, std::size_t>>;
+    const Written reported = c.drop ? Written{} : Written{{0x30, 3}};
+    EXPECT_EQ(recorder.written, reported);
+    EXPECT_TRUE(Exchange(device, clock, write).empty()) << "the enable is used up as by a stored write";
+  }
+}
+
 struct SplitCase {
   int splitAt;
   std::size_t firstPart;  // of the 37-byte reply to a 32-byte read

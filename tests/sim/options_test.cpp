@@ -33,7 +33,7 @@ TEST(SimOptions, ValuesReachTheirFieldsInBothSpellings) {
   std::string error;
   ASSERT_TRUE(Parse({"--latency=40", "--split", "--split-gap", "250", "--bad-checksum=2", "--stray", "3",
                      "--save", "/tmp/x.bin", "--link=/tmp/port", "--dives", "0", "--log", "--no-announce",
-                     "--oversize-dive", "1", "--oversize-length", "0x30"},
+                     "--oversize-dive", "1", "--oversize-length", "0x30", "--drop-writes"},
                     o, error))
       << error;
   EXPECT_EQ(o.latencyMs, 40);
@@ -47,6 +47,7 @@ TEST(SimOptions, ValuesReachTheirFieldsInBothSpellings) {
   EXPECT_TRUE(o.log);
   EXPECT_FALSE(o.announce);
   EXPECT_EQ(o.faults.oversizeLength, 0x30);
+  EXPECT_TRUE(o.faults.dropWrites);
 }
 
 TEST(SimOptions, BadCommandLinesAreRefusedWithTheReason) {
@@ -77,7 +78,7 @@ TEST(SimOptions, HelpNamesEveryOptionItAccepts) {
   const std::string help = HelpText();
   for (const char* name : {"--model", "--latency", "--command-gap", "--memory ", "--memory-seed", "--dives",
                            "--dive-seed", "--dive-file", "--link", "--save", "--log", "--no-announce",
-                           "--silent ", "--answer-from-probe", "--bad-checksum", "--wrong-write-count",
+                           "--silent ", "--answer-from-probe", "--bad-checksum", "--wrong-write-count", "--drop-writes",
                            "--split ", "--split-at", "--split-gap", "--cut-answer", "--cut-bytes", "--stray ",
                            "--stray-value", "--silent-in-dive", "--oversize-dive", "--oversize-length",
                            "--help"}) {
