@@ -54,6 +54,7 @@ Failure ApplyOptions(const CLI::App& app, const CommandLineValues& values, const
   out.output = values.output;
   out.extended = values.extended;
   out.yes = values.yes;
+  out.verify = !values.noVerify;
   out.json = values.json;
   out.quiet = values.quiet;
   out.trace = values.trace;

@@ -24,6 +24,7 @@ struct Invocation {
   bool quiet = false;
   bool trace = false;           // -v, --trace: the packet trace on standard error
   bool yes = false;
+  bool verify = true;           // write, restore: read the written bytes back (off with --no-verify)
   std::string output;           // dives, dump: the file to write instead of stdout
   std::uint8_t model = 0;       // set-model
   std::uint16_t address = 0;    // read, write

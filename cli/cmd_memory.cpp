@@ -1,4 +1,5 @@
-// read and write: up to 32 bytes of the dive computer's memory.
+// read and write: up to 32 bytes of the dive computer's memory. A write is
+// read back unless --no-verify says not to.
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "cli/link_session.h"
 #include "cli/result_output.h"
 #include "cli/values.h"
+#include "cli/write_check.h"
 #include "tidewren/sapi.h"
 
 namespace tidewren::cli {
@@ -63,6 +65,17 @@ Failure RunWrite(const Invocation& in, Console& console) {
   const int count = static_cast<int>(in.bytes.size());
   if (sAPI_Write_Memory(in.address, in.bytes.data(), count) == 0) {
     return link.TransferFailure("writing " + Span(count, in.address));
+  }
+  if (in.verify) {
+    std::vector<std::uint8_t> held(in.bytes.size());
+    if (sAPI_Read_Memory(in.address, held.data(), count) != count) {
+      return link.TransferFailure("reading " + Span(count, in.address) + " back after the write");
+    }
+    std::vector<WrittenByte> written;
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      written.push_back({static_cast<std::uint16_t>(in.address + i), in.bytes[i], held[i]});
+    }
+    if (Failure f = CheckWritten(written); f.failed()) return f;
   }
   return in.json ? WriteResult("", BytesJson(in.address, in.bytes)) : Failure{};
 }

@@ -1,5 +1,6 @@
 // restore: upload a dump file, plain or extended as the file says, after
-// showing what it changes against a fresh download and asking (unless --yes).
+// showing what it changes against a fresh download and asking (unless --yes);
+// then read the memory back (unless --no-verify) to see that it was kept.
 #include <cctype>
 #include <iostream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "cli/result_output.h"
 #include "cli/terminal.h"
 #include "cli/values.h"
+#include "cli/write_check.h"
 #include "tidewren/sapi.h"
 
 namespace tidewren::cli {
@@ -64,6 +66,26 @@ bool AskYesNo(Console& console, const std::string& question) {
   return answer == "y" || answer == "yes";
 }
 
+bool Download(LinkSession& link, bool extended, const char* label, ComputerData& record) {
+  link.StartProgress(ProgressKind::kSteps, label, LinkSession::DownloadSteps(extended));
+  const bool read = (extended ? sAPI_DownloadComputerDataEX(&record) : sAPI_DownloadComputerData(&record)) != 0;
+  link.EndProgress();
+  return read;
+}
+
+// Reads the dump's form back from the device and compares every byte of it.
+Failure Verify(LinkSession& link, const Dump& dump) {
+  ComputerData device{};
+  if (!Download(link, dump.form == ImageForm::kExtended, "verifying", device)) {
+    Failure failure = link.TransferFailure("reading the memory back after the upload");
+    failure.hints.push_back("the dump was written; run restore again to check it (it writes only what differs)");
+    return failure;
+  }
+  std::vector<WrittenByte> bytes;
+  for (std::uint16_t a : FormAddresses(dump.form)) bytes.push_back({a, ImageByte(dump.record, a), ImageByte(device, a)});
+  return CheckWritten(bytes);
+}
+
 std::string Plural(std::size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
 }  // namespace
@@ -80,10 +102,7 @@ Failure RunRestore(const Invocation& in, Console& console) {
   LinkSession link(console);
   if (Failure f = link.Open(in.port, in.delay); f.failed()) return f;
   ComputerData device{};
-  link.StartProgress(ProgressKind::kSteps, "reading", LinkSession::DownloadSteps(extended));
-  const bool read = (extended ? sAPI_DownloadComputerDataEX(&device) : sAPI_DownloadComputerData(&device)) != 0;
-  link.EndProgress();
-  if (!read) return link.TransferFailure("downloading the computer data to compare");
+  if (!Download(link, extended, "reading", device)) return link.TransferFailure("downloading the computer data to compare");
 
   const std::vector<Change> changes = Changes(device, dump);
   if (changes.empty()) {
@@ -105,6 +124,9 @@ Failure RunRestore(const Invocation& in, Console& console) {
     Failure failure = link.TransferFailure("uploading the dump");
     failure.hints.push_back("the blocks before the failure were written; run restore again to finish");
     return failure;
+  }
+  if (in.verify) {
+    if (Failure f = Verify(link, dump); f.failed()) return f;
   }
   console.Status("Restored " + Plural(changes.size(), "changed byte"));
   return in.json ? WriteResult("", ChangesJson(dump, changes, true)) : Failure{};

@@ -16,12 +16,12 @@ constexpr std::array<CommandEntry, 9> kCommands{{
      "make the dive computer a vyper (0x0A) or a gekko (0x0D)"},
     {Command::kRead, "read", kPortOptions | kExtendedOption, "read --port PORT ADDRESS [COUNT]",
      "show COUNT bytes (1 to 32, default 1) from ADDRESS"},
-    {Command::kWrite, "write", kPortOptions | kExtendedOption, "write --port PORT ADDRESS BYTE...",
+    {Command::kWrite, "write", kPortOptions | kExtendedOption | kNoVerifyOption, "write --port PORT ADDRESS BYTE...",
      "write 1 to 32 bytes from ADDRESS on"},
     {Command::kDives, "dives", kPortOptions | kOutputOption, "dives --port PORT", "download the logged dives as JSON"},
     {Command::kDump, "dump", kPortOptions | kExtendedOption | kOutputOption, "dump --port PORT",
      "download memory 0 to 112 as a dump file (JSON)"},
-    {Command::kRestore, "restore", kPortOptions | kYesOption, "restore --port PORT FILE",
+    {Command::kRestore, "restore", kPortOptions | kYesOption | kNoVerifyOption, "restore --port PORT FILE",
      "upload a dump file, after showing what changes"},
     {Command::kHelp, "help", 0, "help [COMMAND]", "show this text, or a command's"},
 }};
@@ -29,7 +29,7 @@ constexpr std::array<CommandEntry, 9> kCommands{{
 using Values = CommandLineValues;
 
 // In the order the help lists them.
-const std::array<OptionEntry, 10> kOptions{{
+const std::array<OptionEntry, 11> kOptions{{
     {'p', "port", "PORT", kPortOption,
      "the serial port of the interface cable, such as /dev/ttyUSB0\n"
      "(default: the TIDEWREN_PORT environment variable)",
@@ -45,6 +45,10 @@ const std::array<OptionEntry, 10> kOptions{{
     {'o', "output", "FILE", kOutputOption, "dives, dump: write to FILE instead of standard output", &Values::output,
      nullptr},
     {'y', "yes", nullptr, kYesOption, "restore: write without asking", nullptr, &Values::yes},
+    {0, "no-verify", nullptr, kNoVerifyOption,
+     "write, restore: do not read the written bytes back to check\n"
+     "that the dive computer kept them",
+     nullptr, &Values::noVerify},
     {0, "json", nullptr, 0, "results as JSON", nullptr, &Values::json},
     {'q', "quiet", nullptr, 0, "no status texts and no progress bar", nullptr, &Values::quiet},
     {'v', "trace", nullptr, 0, "trace every packet on standard error (as TIDEWREN_TRACE=1)", nullptr, &Values::trace},

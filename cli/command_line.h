@@ -19,6 +19,7 @@ enum CommandOption : unsigned {
   kExtendedOption = 1u << 2,
   kYesOption = 1u << 3,
   kOutputOption = 1u << 4,
+  kNoVerifyOption = 1u << 5,
 };
 
 struct CommandEntry {
@@ -41,6 +42,7 @@ struct CommandLineValues {
   std::string output;
   bool extended = false;
   bool yes = false;
+  bool noVerify = false;
   bool json = false;
   bool quiet = false;
   bool trace = false;

@@ -94,11 +94,12 @@ them as a hex dump. Without --extended the start address must lie in 0x1E to
 0x70.
 )TXT";
 
-constexpr const char* kWriteHelp = R"TXT(Usage: tidewren-cli write --port PORT [--extended] [--delay N] [--json] ADDRESS BYTE...
+constexpr const char* kWriteHelp = R"TXT(Usage: tidewren-cli write --port PORT [--extended] [--delay N] [--no-verify] [--json] ADDRESS BYTE...
 
-Writes 1 to 32 hexadecimal bytes from the hexadecimal ADDRESS on. Without
---extended the start address must lie in 0x1E to 0x70. Prints nothing unless
---json is given.
+Writes 1 to 32 hexadecimal bytes from the hexadecimal ADDRESS on, then reads
+them back and fails (exit 5) unless the dive computer holds them; --no-verify
+skips that read. Without --extended the start address must lie in 0x1E to
+0x70. Prints nothing unless --json is given.
 )TXT";
 
 constexpr const char* kDivesHelp = R"TXT(Usage: tidewren-cli dives --port PORT [--delay N] [--output FILE]
@@ -117,12 +118,15 @@ form holds 0x1E to 0x4B and 0x53 to 0x70, the extended form (--extended) all of
 which "words" gives by value (0x1E, 0x20, 0x22, 0x5C, 0x5E, 0x66, 0x68).
 )TXT";
 
-constexpr const char* kRestoreHelp = R"TXT(Usage: tidewren-cli restore --port PORT [--yes] [--delay N] [--json] FILE
+constexpr const char* kRestoreHelp = R"TXT(Usage: tidewren-cli restore --port PORT [--yes] [--delay N] [--no-verify] [--json] FILE
 
 Uploads a dump file written by dump, in the form the file names. First reads
 the dive computer's memory and shows each byte that changes (address: old ->
 new); then asks before it writes, unless --yes is given. Without --yes,
 standard input must be a terminal. A dump that changes nothing is not written.
+After writing it reads the memory back and fails (exit 5), naming the bytes
+the dive computer did not keep, unless it holds the dump; --no-verify skips
+that read.
 )TXT";
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "cli/dump_file.h"
 #include "cli/json_reader.h"
 #include "cli/record_image.h"
+#include "cli/values.h"
 #include "tests/cli/processes.h"
 
 namespace tidewren::cli::testing {
@@ -141,6 +142,51 @@ TEST_F(CliTransfers, RestoreOfAnEditedDumpChangesExactlyTheEditedAddresses) {
   }
   EXPECT_EQ(changed, (std::set<std::size_t>{0x05, 0x24, 0x5C, 0x5D}));
   EXPECT_EQ(after[0x24], 0x0A);
+}
+
+// A dive computer that acknowledges every write and keeps its old bytes:
+// write and restore read back what they wrote and fail, naming what the
+// memory holds now; with --no-verify they trust the acknowledgements.
+TEST_F(CliTransfers, WritesTheDeviceDidNotKeepFailUnlessVerifyingIsOff) {
+  const std::vector<std::uint8_t> original = Pattern();
+  WriteFileText(dir_.File("start.bin"), std::string(original.begin(), original.end()));
+  SimProcess sim({"--memory", dir_.File("start.bin"), "--drop-writes"});
+
+  ComputerData edited{};
+  for (std::uint16_t a : FormAddresses(ImageForm::kPlain)) SetImageByte(edited, a, original[a]);
+  SetImageByte(edited, 0x24, 0x0A);
+  SetImageByte(edited, 0x40, static_cast<std::uint8_t>(original[0x40] ^ 0xFF));
+  const std::string dumpFile = dir_.File("dump.json");
+  WriteFileText(dumpFile, FormatDump(edited, ImageForm::kPlain));
+
+  const auto held = [&original](std::uint16_t a, std::uint8_t written) {
+    char text[64];
+    std::snprintf(text, sizeof text, "0x%02X holds 0x%02X, not 0x%02X", a, original[a], written);
+    return std::string(text);
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string first;   // the message names the first address that differs...
+    std::string second;  // ...and the hint every one of them
+  } cases[] = {
+      {"write", {"write", "--port", sim.port(), "0x3F", HexByte(original[0x3F]), "12"}, held(0x40, 0x12), "the other 1 read back"},
+      {"restore", {"restore", "--port", sim.port(), "--yes", dumpFile}, held(0x24, 0x0A), held(0x40, original[0x40] ^ 0xFF)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProcessResult r = RunCli(c.args);
+    EXPECT_EQ(r.exitCode, 5) << r.err;
+    EXPECT_NE(r.err.find("tidewren-cli: the dive computer did not keep what was written: " + c.first), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("mix of old and new bytes"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.second), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Restored"), std::string::npos) << r.err;
+
+    std::vector<std::string> unchecked = c.args;
+    unchecked.insert(unchecked.begin() + 1, "--no-verify");
+    r = RunCli(unchecked);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+  }
 }
 
 }  // namespace
