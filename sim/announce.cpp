@@ -16,6 +16,8 @@
 #include <cstring>
 #include <limits>
 
+#include "common/printable_text.h"
+
 namespace tidewren::sim {
 
 #ifdef _WIN32
@@ -244,7 +246,9 @@ std::string AnnounceDirectory() {
 std::vector<PortAnnouncement> ReadAnnouncements() {
   std::string refused;
   std::vector<PortAnnouncement> found = ReadAnnouncementsIn(AnnounceDirectory(), refused);
-  if (!refused.empty()) std::fprintf(stderr, "tidewren: ignoring announced ports: %s\n", refused.c_str());
+  if (!refused.empty()) {
+    std::fprintf(stderr, "tidewren: ignoring announced ports: %s\n", common::PrintableText(refused).c_str());
+  }
   return found;
 }
 

@@ -52,6 +52,11 @@ expect_version tidewren-sim "${given[sim]}"
 expect_help tidewren-sim "Usage: tidewren-sim [OPTION]" "${given[sim]}"
 run "${given[sim]}" --version --no-such-option
 ((rc == 2)) || fail "tidewren-sim with an unknown option ended with $rc, not 2"
+# A name with a terminal's escape sequence in it is quoted escaped.
+run "${given[sim]}" --dive-file "$work/"$'\e]0;owned\a\e[2J'
+((rc != 0)) || fail "tidewren-sim took a dive file that is not there"
+[[ $err != *$'\e'* && $err != *$'\a'* && $err == *'\x1B]0;owned\x07\x1B[2J'* ]] ||
+  fail "tidewren-sim quoted an escape sequence raw: $(printf '%q' "$err")"
 
 if [[ -n ${given[window]:-} ]]; then
   window=${given[window]}

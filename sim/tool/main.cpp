@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "common/printable_text.h"
 #include "common/standard_descriptors.h"
 #include "sim/announce.h"
 #include "sim/device.h"
@@ -44,8 +45,14 @@ sigset_t TakeStopSignals() {
   return previous;
 }
 
+// One line on standard error. Messages quote paths, option values and dive
+// file contents: escaped, none of them can steer the terminal.
+void Say(const std::string& message) {
+  std::fprintf(stderr, "tidewren-sim: %s\n", tidewren::common::PrintableText(message).c_str());
+}
+
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "tidewren-sim: %s\n", message.c_str());
+  Say(message);
   return 1;
 }
 
@@ -100,13 +107,12 @@ int Serve(const SimOptions& o, Device& device) {
   std::string error;
   if (!pty.Open(error)) return Fail(error);
   if (!pty.WatchHosts(error)) {
-    std::fprintf(stderr, "tidewren-sim: port not watched (a killed host's exclusive mode stays): %s\n",
-                 error.c_str());
+    Say("port not watched (a killed host's exclusive mode stays): " + error);
   }
   if (!o.link.empty() && !MakeLink(o.link, pty.SlavePath(), error)) return Fail(error);
   Announcement announcement;
   if (o.announce && !announcement.Publish(pty.SlavePath(), o.link, error)) {
-    std::fprintf(stderr, "tidewren-sim: port not announced: %s\n", error.c_str());
+    Say("port not announced: " + error);
   }
   SimListener listener(device.memory(), o.log ? stderr : nullptr, o.save);
   device.SetListener(&listener);
@@ -129,7 +135,8 @@ int main(int argc, char** argv) {
   SimOptions options;
   std::string error;
   if (!ParseOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "tidewren-sim: %s\nTry 'tidewren-sim --help'.\n", error.c_str());
+    Say(error);
+    std::fputs("Try 'tidewren-sim --help'.\n", stderr);
     return 2;
   }
   if (options.help) {

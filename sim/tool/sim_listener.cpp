@@ -1,5 +1,7 @@
 #include "sim/tool/sim_listener.h"
 
+#include "common/printable_text.h"
+
 namespace tidewren::sim {
 
 std::string TrafficLine(std::int64_t atNs, const char* direction, std::span<const std::uint8_t> bytes,
@@ -40,7 +42,7 @@ bool SimListener::Save() {
   if (savePath_.empty()) return true;
   std::string error;
   if (memory_.SaveFile(savePath_, error)) return true;
-  std::fprintf(stderr, "tidewren-sim: %s\n", error.c_str());
+  std::fprintf(stderr, "tidewren-sim: %s\n", common::PrintableText(error).c_str());
   return false;
 }
 
