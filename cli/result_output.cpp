@@ -1,8 +1,6 @@
 #include "cli/result_output.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -21,14 +19,6 @@ namespace {
 // returned (on Windows a Win32 code).
 Failure CannotWrite(const std::string& what, int error) {
   return {ExitCode::kFailed, "cannot write " + what + ": " + common::SystemErrorText(static_cast<unsigned>(error)), {}};
-}
-
-bool IsDirectoryError(int error) {
-#ifdef _WIN32
-  return error == ERROR_DIRECTORY_NOT_SUPPORTED;
-#else
-  return error == EISDIR;
-#endif
 }
 
 // Why standard output cannot take a result, or "".
@@ -55,7 +45,7 @@ Failure ResultOutput::Open(const std::string& path) {
   }
   if (const int error = file_.Open(path); error != 0) {
     Failure failure = CannotWrite(path, error);
-    if (IsDirectoryError(error)) failure.hints.push_back("--output takes the name of a file, not of a directory");
+    if (error == common::kIsADirectory) failure.hints.push_back("--output takes the name of a file, not of a directory");
     return failure;
   }
   return {};

@@ -6,6 +6,7 @@
 // is: replacing it with a regular file would take it away from everyone else.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,7 +27,7 @@ namespace tidewren::common {
 //   (on Windows, those the directory hands down).
 // - a symbolic link to a regular file: the file the link names is replaced in
 //   the same way and the link stays (see Open for why).
-// - a directory: refused (EISDIR; on Windows ERROR_DIRECTORY_NOT_SUPPORTED).
+// - a directory: refused (kIsADirectory).
 // - anything else (character device, FIFO, block device, a symbolic link to
 //   one): opened for writing where it is, never created, never made the
 //   process's controlling terminal; a write that fails there is an error.
@@ -34,6 +35,14 @@ namespace tidewren::common {
 // Until Commit has succeeded, the object removes its temporary when it goes
 // (a failed command, or one stopped by a signal that lets it return), and
 // the path is left as it was.
+// The error for a directory: EISDIR, on Windows ERROR_DIRECTORY_NOT_SUPPORTED
+// (336, which not every SDK's headers name).
+#ifdef _WIN32
+inline constexpr int kIsADirectory = 336;
+#else
+inline constexpr int kIsADirectory = EISDIR;
+#endif
+
 class OutputFile {
  public:
   OutputFile() = default;

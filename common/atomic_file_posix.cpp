@@ -119,7 +119,7 @@ int OutputFile::Open(const std::string& path) {
     if (::lstat(path.c_str(), &link) == 0) return ENOENT;
     target_ = path;
   } else if (S_ISDIR(st.st_mode)) {
-    return EISDIR;
+    return kIsADirectory;
   } else if (const int standard = StandardDescriptorWriting(st); standard >= 0) {
     // /dev/stdout with `> file`, or the file itself by its name: written
     // through the descriptor that has it, at its offset and with its append

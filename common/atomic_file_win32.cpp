@@ -111,7 +111,7 @@ int OutputFile::Open(const std::string& path) {
     const bool onDisk = type == FILE_TYPE_DISK && GetFileInformationByHandle(probe, &info);
     if (onDisk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       CloseHandle(probe);
-      return ERROR_DIRECTORY_NOT_SUPPORTED;
+      return kIsADirectory;
     }
     if (!onDisk) {
       // NUL, CON, a COM port, a named pipe: written where it is.

@@ -63,7 +63,7 @@ TEST_F(WindowsAtomicFile, AFailureGivesTheWin32CodeAndLeavesTheTargetAndNoTempor
   // A target that is a folder: refused.
   fs::create_directory(dir_ / "folder");
   const int overFolder = WriteFileAtomically(Path("folder"), "text");
-  EXPECT_EQ(overFolder, ERROR_DIRECTORY_NOT_SUPPORTED);
+  EXPECT_EQ(overFolder, kIsADirectory);
   EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
 
   // A target another program holds open without sharing: the move fails.
@@ -101,7 +101,7 @@ TEST_F(WindowsAtomicFile, TheNulDeviceIsWrittenWhereItIsAndAFolderIsRefusedAtOpe
 
   fs::create_directory(dir_ / "folder");
   OutputFile folder;
-  EXPECT_EQ(folder.Open(Path("folder")), ERROR_DIRECTORY_NOT_SUPPORTED);
+  EXPECT_EQ(folder.Open(Path("folder")), kIsADirectory);
   EXPECT_EQ(Entries(), std::vector<std::string>{"folder"});
 }
 
