@@ -31,7 +31,7 @@ std::uint32_t TouchEveryByte(const ComputerData& data) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::FuzzLine line(data, size);
+  fuzz::FuzzLine line(data, size, fuzz::Replay::kAsAnswers);
   sAPI_SetStatusCallbackRoutine(&CheckStatus);
   sAPI_SetExtendedAddressAccess(1);
 

@@ -38,7 +38,7 @@ void CheckRead(std::uint16_t address, std::int32_t count) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::FuzzLine line(data, size);
+  fuzz::FuzzLine line(data, size, fuzz::Replay::kAsAnswers);
   sAPI_SetExtendedAddressAccess(1);
   // Enough reads to drain the line: every reply takes at least 6 bytes.
   const std::size_t reads = line.Sent() / 6 + 2;

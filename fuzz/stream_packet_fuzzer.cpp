@@ -10,7 +10,7 @@
 using namespace tidewren;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::FuzzLine line(data, size);
+  fuzz::FuzzLine line(data, size, fuzz::Replay::kFromOpen);
   auto& s = link::State();
   // Enough receptions to drain the line: every packet takes at least 3 bytes.
   const std::size_t receptions = line.Sent() / 3 + 2;
