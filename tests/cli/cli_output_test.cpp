@@ -4,7 +4,6 @@
 // device is written where it is, its write failure an error.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -15,19 +14,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/cli/processes.h"
-#include "tests/support/c_strings.h"
 #include "tests/support/unprivileged.h"
-
-extern char** environ;
 
 namespace tidewren::cli::testing {
 namespace {
@@ -135,55 +130,6 @@ TEST_F(CliOutput, AResultThatCannotBeKeptFailsBeforeAnythingIsSent) {
   }
 }
 
-// tidewren-cli in the background with stderr to a file, so that a signal
-// can reach it in the middle of a download.
-class BackgroundCli {
- public:
-  BackgroundCli(const std::vector<std::string>& args, const std::string& errorFile) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const tidewren::testing::CStrings argv(tidewren::testing::CommandLine(TIDEWREN_CLI_EXECUTABLE, args));
-    if (::posix_spawn(&pid_, TIDEWREN_CLI_EXECUTABLE, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~BackgroundCli() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  BackgroundCli(const BackgroundCli&) = delete;
-  BackgroundCli& operator=(const BackgroundCli&) = delete;
-
-  bool started() const { return pid_ > 0; }
-  void Signal(int signal) const { ::kill(pid_, signal); }
-  // The exit status, or -1 when it did not exit by itself within `patience`.
-  int Wait(std::chrono::milliseconds patience) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    int status = 0;
-    while (::waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() >= deadline) return -1;
-      std::this_thread::sleep_for(10ms);
-    }
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-bool WaitForText(const std::string& file, const std::string& text, std::chrono::milliseconds patience) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (ReadFileText(file).find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
-}
-
 // The temporary is made before the download; a dump that breaks off or is
 // stopped by a signal removes it, and the file named keeps what it held.
 TEST_F(CliOutput, ADumpThatFailsOrIsStoppedLeavesTheFileAsItWas) {
@@ -213,7 +159,8 @@ TEST_F(CliOutput, ADumpThatFailsOrIsStoppedLeavesTheFileAsItWas) {
       EXPECT_EQ(Entries(dir_.path()).size(), 3u) << "dump.json, stderr.txt and the temporary";
       cli.Signal(c.signal);
     }
-    EXPECT_EQ(cli.Wait(60s), c.exitCode) << ReadFileText(errors);
+    const int status = cli.Wait(60s);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << status << "\n" << ReadFileText(errors);
     EXPECT_EQ(ReadFileText(output), "the dump of last week\n");
     EXPECT_EQ(Entries(dir_.path()), (std::set<std::string>{"dump.json", "stderr.txt"}));
   }

@@ -3,9 +3,7 @@
 // they were before, the exit status is 128 + the signal, the dives that came
 // before the signal are written, and the next run opens the port at once.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -26,9 +24,7 @@
 #include "sim/dive_log.h"
 #include "sim/timing.h"
 #include "tests/cli/processes.h"
-#include "tests/support/c_strings.h"
 
-extern char** environ;
 
 namespace tidewren::cli::testing {
 namespace {
@@ -77,60 +73,6 @@ void ExpectSameState(const PortState& before, const PortState& after) {
   EXPECT_EQ(before.exclusive, 0);
 }
 
-// tidewren-cli running in the background; stdout to a file or to a pipe
-// whose reader has gone, stderr to a file.
-class BackgroundCli {
- public:
-  BackgroundCli(const std::vector<std::string>& args, const std::string& errorFile, bool stdoutToClosedPipe) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int pipeFds[2] = {-1, -1};
-    if (stdoutToClosedPipe && ::pipe2(pipeFds, O_CLOEXEC) == 0) {
-      posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    }
-    const tidewren::testing::CStrings argv(tidewren::testing::CommandLine(TIDEWREN_CLI_EXECUTABLE, args));
-    if (::posix_spawn(&pid_, TIDEWREN_CLI_EXECUTABLE, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    if (pipeFds[0] >= 0) {
-      ::close(pipeFds[0]);  // nobody reads: the first write raises SIGPIPE
-      ::close(pipeFds[1]);
-    }
-  }
-  ~BackgroundCli() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  void Signal(int signal) const { ::kill(pid_, signal); }
-  // The raw wait status once the program has ended, or -1 after `patience`.
-  int Wait(std::chrono::milliseconds patience) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    int status = 0;
-    while (::waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() >= deadline) return -1;
-      std::this_thread::sleep_for(10ms);
-    }
-    pid_ = -1;
-    return status;
-  }
-  bool started() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// Waits until the file holds `text`.
-bool WaitForText(const std::string& file, const std::string& text, std::chrono::milliseconds patience) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (ReadFileText(file).find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
-}
-
 std::string Hex(const std::uint8_t* bytes, std::size_t count) {
   std::string text;
   char pair[3];
@@ -162,7 +104,7 @@ TEST_P(CliStopSignal, ThePortIsPutBackAndTheDivesSoFarAreKept) {
   const std::string errors = dir_.File("stderr.txt");
   std::vector<std::string> args{"dives", "--port", sim.port()};
   if (!viaPipe) args.insert(args.end(), {"--output", output});
-  BackgroundCli cli(args, errors, viaPipe);
+  BackgroundCli cli(args, errors, viaPipe ? BackgroundCli::Stdout::kClosedPipe : BackgroundCli::Stdout::kDevNull);
   ASSERT_TRUE(cli.started());
   ASSERT_TRUE(WaitForText(errors, "Comm Opened Successfully!", 20s)) << ReadFileText(errors);
   if (!viaPipe) {
@@ -251,7 +193,7 @@ TEST_F(CliAfterInterruptedDownload, AProbeRightAfterwardsFindsTheModel) {
   const std::uint64_t seed = SeedWithLongSecondDive(500);
   SimProcess sim({"--dives", "2", "--dive-seed", std::to_string(seed), "--log"}, log);
   const std::string errors = dir_.File("stderr.txt");
-  BackgroundCli cli({"dives", "--port", sim.port(), "--output", dir_.File("dives.json")}, errors, false);
+  BackgroundCli cli({"dives", "--port", sim.port(), "--output", dir_.File("dives.json")}, errors);
   ASSERT_TRUE(cli.started());
 
   // The request for the second dive: the emulator logs it and, at once, every

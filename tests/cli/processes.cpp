@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/support/c_strings.h"
 
@@ -108,6 +109,54 @@ ProcessResult RunCli(const std::vector<std::string>& args, const std::string& in
 
 ProcessResult RunCliWithClosed(int closed, const std::vector<std::string>& args) {
   return RunProgram(TIDEWREN_CLI_EXECUTABLE, args, "", closed);
+}
+
+BackgroundCli::BackgroundCli(const std::vector<std::string>& args, const std::string& errorFile, Stdout out) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int pipeFds[2] = {-1, -1};
+  if (out == Stdout::kClosedPipe && ::pipe2(pipeFds, O_CLOEXEC) == 0) {
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  const tidewren::testing::CStrings argv(tidewren::testing::CommandLine(TIDEWREN_CLI_EXECUTABLE, args));
+  if (::posix_spawn(&pid_, TIDEWREN_CLI_EXECUTABLE, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  if (pipeFds[0] >= 0) {
+    ::close(pipeFds[0]);  // nobody reads
+    ::close(pipeFds[1]);
+  }
+}
+
+BackgroundCli::~BackgroundCli() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+void BackgroundCli::Signal(int signal) const { ::kill(pid_, signal); }
+
+int BackgroundCli::Wait(std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  int status = 0;
+  while (::waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  pid_ = -1;
+  return status;
+}
+
+bool WaitForText(const std::string& file, const std::string& text, std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ReadFileText(file).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
 }
 
 }  // namespace tidewren::cli::testing

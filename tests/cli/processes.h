@@ -3,6 +3,9 @@
 // directories and file contents are the ones all suites share.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -34,5 +37,30 @@ ProcessResult RunCli(const std::vector<std::string>& args, const std::string& in
 // Runs tidewren-cli with its descriptor `closed` (1 or 2) closed, as `>&-` or
 // `2>&-` leave it; what it writes there is not captured.
 ProcessResult RunCliWithClosed(int closed, const std::vector<std::string>& args);
+
+// tidewren-cli running in the background, so that a signal can reach it in the
+// middle of a download: stderr to a file, stdout to /dev/null or to a pipe
+// whose reader has gone (the first write raises SIGPIPE). Killed if it is
+// still running when the object goes.
+class BackgroundCli {
+ public:
+  enum class Stdout { kDevNull, kClosedPipe };
+
+  BackgroundCli(const std::vector<std::string>& args, const std::string& errorFile, Stdout out = Stdout::kDevNull);
+  ~BackgroundCli();
+  BackgroundCli(const BackgroundCli&) = delete;
+  BackgroundCli& operator=(const BackgroundCli&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  void Signal(int signal) const;
+  // The raw wait status once the program has ended, or -1 after `patience`.
+  int Wait(std::chrono::milliseconds patience);
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Waits until the file holds `text`; false after `patience`.
+bool WaitForText(const std::string& file, const std::string& text, std::chrono::milliseconds patience);
 
 }  // namespace tidewren::cli::testing

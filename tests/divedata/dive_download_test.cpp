@@ -16,20 +16,6 @@ using link::State;
 const Bytes kFirstRequest{0x08, 0xA5, 0xAD};
 const Bytes kNextRequest{0x09, 0xA5, 0xAC};
 
-sim::DecodedDive DecodedOf(const DiveRecord& r) {
-  sim::DecodedDive d;
-  std::copy_n(r.Header, 14, d.header.begin());
-  d.profile = ProfileOf(r);
-  std::copy_n(r.Trailer, 4, d.trailer.begin());
-  return d;
-}
-
-std::vector<sim::DecodedDive> DecodedList(const ComputerData& data) {
-  std::vector<sim::DecodedDive> out;
-  for (const DiveRecord* r : Records(data)) out.push_back(DecodedOf(*r));
-  return out;
-}
-
 // A dive of exactly `size` bytes on the wire, no 0x80 in its profile.
 sim::Dive DiveOfSize(std::size_t size) {
   sim::Dive dive;

@@ -12,18 +12,6 @@ namespace {
 
 constexpr std::int64_t kNsPerMs = 1'000'000;
 
-std::vector<sim::DecodedDive> DecodedList(const ComputerData& data) {
-  std::vector<sim::DecodedDive> out;
-  for (const DiveRecord* r : Records(data)) {
-    sim::DecodedDive d;
-    std::copy_n(r->Header, 14, d.header.begin());
-    d.profile = ProfileOf(*r);
-    std::copy_n(r->Trailer, 4, d.trailer.begin());
-    out.push_back(d);
-  }
-  return out;
-}
-
 const sim::DiveLog& Log() {
   static const sim::DiveLog log = sim::GenerateDiveLog(23, 3);
   return log;

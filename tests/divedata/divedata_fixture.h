@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "divedata/dive_heap.h"
+#include "sim/dive_log.h"
 #include "tests/support/notification_log.h"
 #include "tests/support/simulated_line.h"
 #include "tidewren/sapi.h"
@@ -175,6 +177,21 @@ inline std::vector<const DiveRecord*> Records(const ComputerData& data) {
 
 inline Bytes ProfileOf(const DiveRecord& r) {
   return r.Profile == nullptr ? Bytes{} : Bytes(r.Profile, r.Profile + r.ProfileLength);
+}
+
+// A record as the emulator's decoding of a dive puts it, and a whole list so.
+inline sim::DecodedDive DecodedOf(const DiveRecord& r) {
+  sim::DecodedDive d;
+  std::copy_n(r.Header, 14, d.header.begin());
+  d.profile = ProfileOf(r);
+  std::copy_n(r.Trailer, 4, d.trailer.begin());
+  return d;
+}
+
+inline std::vector<sim::DecodedDive> DecodedList(const ComputerData& data) {
+  std::vector<sim::DecodedDive> out;
+  for (const DiveRecord* r : Records(data)) out.push_back(DecodedOf(*r));
+  return out;
 }
 
 }  // namespace tidewren::testing

@@ -28,24 +28,12 @@ const sim::DiveLog& Log() {
   return log;
 }
 
-std::vector<sim::DecodedDive> DecodedList(const ComputerData& data) {
-  std::vector<sim::DecodedDive> out;
-  for (const DiveRecord* r : Records(data)) {
-    sim::DecodedDive d;
-    std::copy_n(r->Header, 14, d.header.begin());
-    d.profile = ProfileOf(*r);
-    std::copy_n(r->Trailer, 4, d.trailer.begin());
-    out.push_back(d);
-  }
-  return out;
-}
-
-// The bench of one run: the emulator with the test memory and log, its
-// misbehaviour set before the port opens when the operation is the open.
+// The bench of one run: the emulated dive computer with the test memory and
+// log at the far end of the port.
 class MatrixBench : public LinkBench {
  public:
-  explicit MatrixBench(sim::DeviceOptions options = {}) {
-    device = sim::Device(TestMemory(), Log(), options);
+  MatrixBench() {
+    device = sim::Device(TestMemory(), Log());
     AddDevicePort();
   }
   bool Open() { return sAPI_OpenCommPort(kPort, 6) == 6; }
