@@ -44,7 +44,9 @@ std::vector<std::string> SilenceHints(const std::vector<ProbeAnswer>& answers) {
   add(garbled, "a whole answer with a wrong checksum came back");
   add(none, "no byte came back");
   return {what, some >= garbled ? "the answers break off: check the contacts of the cable and the dive computer"
-                                : "something answers, but not the interface: is another device on this port?"};
+                                : "something answers, but not as the interface does: a dive computer goes on sending "
+                                  "a dive it was asked for after an interrupted download (up to half a minute), so try "
+                                  "again once that is over; or is another device on this port?"};
 }
 
 }  // namespace tidewren::cli

@@ -48,6 +48,8 @@ TEST(SilenceHints, SayWhetherNoByteOrSomeBytesCame) {
 
   const auto garbled = SilenceHints(std::vector<ProbeAnswer>(4, ProbeAnswer::kGarbled));
   EXPECT_EQ(garbled[0], "a whole answer with a wrong checksum came back to 4 probes");
+  ASSERT_EQ(garbled.size(), 2u);
+  EXPECT_NE(garbled[1].find("interrupted download"), std::string::npos);
 
   EXPECT_TRUE(SilenceHints({}).empty());
 }
