@@ -26,7 +26,10 @@ namespace tidewren::common {
 //   file gets the permissions any newly created file gets under the umask
 //   (on Windows, those the directory hands down).
 // - a symbolic link to a regular file: the file the link names is replaced in
-//   the same way and the link stays (see Open for why).
+//   the same way and the link stays (see Open for why). On POSIX systems a
+//   link in a sticky directory that everyone may write (/tmp) is followed
+//   only when it is the user's own or the directory owner's, else EACCES, so
+//   that another user's planted link cannot choose what is written.
 // - a directory: refused (kIsADirectory).
 // - anything else (character device, FIFO, block device, a symbolic link to
 //   one): opened for writing where it is, never created, never made the

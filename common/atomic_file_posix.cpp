@@ -91,6 +91,22 @@ int SyncDirectoryOf(const std::string& path) {
   return error;
 }
 
+// The rule of fs.protected_symlinks, applied whatever that setting says: a
+// symbolic link in a sticky directory that everyone may write (such as /tmp)
+// is followed only when it is the user's own or the directory owner's.
+// Otherwise another user could plant a link at the name and choose which of
+// this user's files is replaced, or which device is written.
+bool LinkMayBeFollowed(const std::string& path) {
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
+  const std::size_t slash = path.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat dir {};
+  if (::stat(directory.c_str(), &dir) != 0) return false;
+  const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+  return !shared || link.st_uid == ::geteuid() || link.st_uid == dir.st_uid;
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() { Discard(); }
@@ -107,8 +123,7 @@ void OutputFile::Discard() {
 int OutputFile::Open(const std::string& path) {
   Discard();
   if (path.empty()) return ENOENT;
-  // stat follows symbolic links as open does, the kernel's rules on
-  // following links in shared directories included.
+  if (!LinkMayBeFollowed(path)) return EACCES;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     if (errno != ENOENT) return errno;

@@ -403,6 +403,31 @@ TEST(OutputFile, EachKindOfTargetIsWrittenReplacedOrRefusedAsItsKindDemands) {
   }
 }
 
+// A link planted by another user in a shared sticky directory (/tmp) is not
+// followed, whatever fs.protected_symlinks says: it would choose which of the
+// user's files is replaced. The user's own link there is followed.
+TEST(OutputFile, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
+  if (!tidewren::testing::RunningAsRoot()) GTEST_SKIP() << "needs root to give a link to another user";
+  TempDir dir;
+  const std::string shared = dir.File("shared");
+  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const std::string victim = dir.File("victim");
+  const std::string link = shared + "/out";
+  for (const uid_t owner : {tidewren::testing::kNobody, ::geteuid()}) {
+    const bool others = owner != ::geteuid();
+    SCOPED_TRACE(others ? "another user's link" : "the user's own link");
+    WriteFileText(victim, "precious\n");
+    ::unlink(link.c_str());
+    ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
+    const Outcome refused{Step::kOpen, EACCES};
+    EXPECT_EQ(WriteInSteps(link, "dump\n"), others ? refused : kWritten);
+    EXPECT_EQ(ReadFileText(victim), others ? "precious\n" : "dump\n");
+    EXPECT_TRUE(S_ISLNK(Lstat(link).st_mode));
+  }
+}
+
 // A command that fails or is stopped after Open lets its OutputFile go
 // uncommitted: the temporary goes with it and the target is as it was.
 TEST(OutputFile, UncommittedTheTemporaryGoesAndTheTargetStaysAsItWas) {
