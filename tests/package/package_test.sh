@@ -27,6 +27,8 @@ window=$5
 
 # shellcheck source=../support/fail.sh
 source "$(dirname "$0")/../support/fail.sh"
+# shellcheck source=../support/running_copies.sh
+source "$(dirname "$0")/../support/running_copies.sh"
 die() {
   echo "FAIL: $*" >&2
   exit 1
@@ -159,7 +161,9 @@ out=$(run_packaged "$root/usr/bin/tidewren-sim" --help 2>&1) || fail "tidewren-s
 grep -q -- '--model' <<<"$out" || fail "tidewren-sim --help does not describe --model: $out"
 
 # An exchange between the two: tidewren-cli reads the model the emulator holds.
-run_packaged "$root/usr/bin/tidewren-sim" --model gekko >"$work/sim.out" 2>"$work/sim.err" &
+# Started directly, not through run_packaged: `function &` would leave the
+# function's subshell in $!, and the emulator running after the test.
+LD_LIBRARY_PATH=$lib "$root/usr/bin/tidewren-sim" --model gekko >"$work/sim.out" 2>"$work/sim.err" &
 sim_pid=$!
 if ! port=$(wait_for_sim_port "$work/sim.out" "$sim_pid"); then
   fail "tidewren-sim from the package did not start: $(cat "$work/sim.err")"
@@ -170,6 +174,8 @@ fi
 kill -TERM "$sim_pid" 2>/dev/null
 wait "$sim_pid" 2>/dev/null
 sim_pid=
+left=$(running_copies "$root/usr/bin/tidewren-sim")
+[[ -z $left ]] || fail "tidewren-sim from the package still runs after the test stopped it: pid $left"
 
 if [[ $window == yes ]]; then
   out=$(QT_QPA_PLATFORM=offscreen run_packaged "$root/usr/bin/tidewren" --version 2>&1)
