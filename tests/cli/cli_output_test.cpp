@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <regex>
 #include <set>
@@ -63,6 +64,9 @@ class CliOutput : public ::testing::Test {
 
 constexpr const char* kNothingSent = "hint: nothing was sent to the dive computer\n";
 
+// What the unprivileged child says when it cannot run the program at all.
+constexpr const char* kUnreachable = "unreachable";
+
 TEST_F(CliOutput, AResultThatCannotBeKeptFailsBeforeAnythingIsSent) {
   std::filesystem::create_directory(dir_.File("locked"));
   ::chmod(dir_.File("locked").c_str(), 0555);
@@ -100,10 +104,17 @@ TEST_F(CliOutput, AResultThatCannotBeKeptFailsBeforeAnythingIsSent) {
       // The port is the test's own: open to all, so that only the output can stop the run.
       ::chmod(sim.port().c_str(), 0666);
       const std::optional<std::string> said = tidewren::testing::RunUnprivileged([&] {
+        // A build under a home directory that is closed to others (/root)
+        // cannot be run by nobody: that case is then left out, not failed.
+        if (::access(TIDEWREN_CLI_EXECUTABLE, X_OK) != 0) return std::string(kUnreachable);
         const ProcessResult run = RunCli(args);
         return std::to_string(run.exitCode) + "\n" + run.err;
       });
       ASSERT_TRUE(said.has_value()) << "the unprivileged child failed";
+      if (*said == kUnreachable) {
+        std::cout << "left out: " << c.name << " (nobody cannot run " << TIDEWREN_CLI_EXECUTABLE << ")\n";
+        continue;
+      }
       const std::size_t newline = said->find('\n');
       r.exitCode = std::atoi(said->substr(0, newline).c_str());
       r.err = said->substr(newline + 1);
