@@ -1,24 +1,36 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, and only those
-# that are missing. Runs apt-get through sudo when not root.
+# Installs the Debian packages that are missing, through apt-get (with sudo
+# when not root): what building and running the library, tidewren-cli and
+# tidewren-sim needs, and with options what more a task needs.
+# Usage: scripts/install-deps.sh [--window] [--tests] [--package] [--fuzz] [--docs]
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  googletest libgtest-dev libgmock-dev
-  qt6-base-dev qt6-serialport-dev
-  xvfb xauth libxcb1-dev
-  dpkg-dev file  # cpack -G DEB with dpkg-shlibdeps, and the package test
-  libqt6svg6 desktop-file-utils appstream groff-base man-db bash-completion
-  libudev-dev umockdev  # tidewren-cli ports: device enumeration, and its test with a faked device
+  libudev-dev                      # tidewren-cli ports: device enumeration
   nlohmann-json3-dev libcli11-dev  # tidewren-cli: JSON, and its command line
 )
-if [[ "${1:-}" == "--fuzz" ]]; then
-  packages+=(clang libclang-rt-14-dev)
-fi
-if [[ "${1:-}" == "--docs" ]]; then  # docs/screenshot.sh: a window manager and screen grabs
-  packages+=(openbox x11-apps x11-utils netpbm)
-fi
+# The window, and its SVG icon: most of what a first run installs.
+window_packages=(qt6-base-dev qt6-serialport-dev libqt6svg6)
+# What the tests add.
+test_packages=(
+  googletest libgtest-dev libgmock-dev
+  xvfb xauth libxcb1-dev  # the window under a real X server, and its input test
+  dpkg-dev file           # the package test (cpack -G DEB with dpkg-shlibdeps)
+  desktop-file-utils appstream groff-base man-db bash-completion  # the data files' checks
+  umockdev                # tidewren-cli ports with a faked USB adapter
+)
+for option in "$@"; do
+  case $option in
+    --window) packages+=("${window_packages[@]}") ;;
+    --tests) packages+=("${window_packages[@]}" "${test_packages[@]}") ;;
+    --package) packages+=(dpkg-dev file) ;;  # cpack -G DEB with dpkg-shlibdeps
+    --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    # docs/screenshot.sh: Xvfb, a window manager and screen grabs
+    --docs) packages+=("${window_packages[@]}" xvfb xauth openbox x11-apps x11-utils netpbm) ;;
+    *) echo "install-deps: unknown option $option (--window, --tests, --package, --fuzz, --docs)" >&2; exit 2 ;;
+  esac
+done
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/debian-packages.sh"

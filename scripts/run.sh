@@ -7,14 +7,21 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}  # BUILD_DIR: another build directory
-"$root/scripts/install-deps.sh"
 source "$root/scripts/sim-port.sh"
 # Only what the main job needs: the library, the emulator, the command line and,
-# with a display, the window. The tests are built by scripts/test.sh, in the same place.
+# with a display, the window (Qt is most of what a first run installs). The
+# tests are built by scripts/test.sh, in the same place, with all it needs.
 have_display() { [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; }
 targets=(--target tidewren --target tidewren-sim --target tidewren-cli)
-have_display && targets+=(--target tidewren_app)
-"$root/scripts/build.sh" "$build" "${targets[@]}"
+if have_display; then
+  "$root/scripts/install-deps.sh" --window
+  app_option=-DTIDEWREN_BUILD_APP=ON
+  targets+=(--target tidewren_app)
+else
+  "$root/scripts/install-deps.sh"
+  app_option=-DTIDEWREN_BUILD_APP=OFF
+fi
+"$root/scripts/build.sh" "$build" -DTIDEWREN_BUILD_TESTS=OFF "$app_option" "${targets[@]}"
 
 sim=$build/sim/tidewren-sim
 window=$build/app/tidewren

@@ -67,7 +67,7 @@ started=$(date +%s)
 "$root/scripts/build-windows.sh" x86_64 -DCMAKE_CROSSCOMPILING_EMULATOR="$runner" >/dev/null
 if [[ ! -x $linux_build/sim/tidewren-sim ]]; then
   "$root/scripts/install-deps.sh"
-  "$root/scripts/build.sh" "$linux_build" --target tidewren-sim >/dev/null
+  "$root/scripts/build.sh" "$linux_build" -DTIDEWREN_BUILD_TESTS=OFF -DTIDEWREN_BUILD_APP=OFF --target tidewren-sim >/dev/null
 fi
 # The test harness's Linux helpers, built with the host's compiler.
 cc -O2 -Wall -shared -fPIC -o "$build/pty_parity_shim.so" "$root/tests/windows/pty_parity_shim.c" -ldl
