@@ -96,13 +96,9 @@ int SyncDirectoryOf(const std::string& path) {
 // is followed only when it is the user's own or the directory owner's.
 // Otherwise another user could plant a link at the name and choose which of
 // this user's files is replaced, or which device is written.
-bool LinkMayBeFollowed(const std::string& path) {
-  struct stat link {};
-  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
-  const std::size_t slash = path.find_last_of('/');
-  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+bool LinkMayBeFollowed(const std::string& path, const struct stat& link) {
   struct stat dir {};
-  if (::stat(directory.c_str(), &dir) != 0) return false;
+  if (::stat(DirectoryOf(path).c_str(), &dir) != 0) return false;
   const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
   return !shared || link.st_uid == ::geteuid() || link.st_uid == dir.st_uid;
 }
@@ -123,15 +119,16 @@ void OutputFile::Discard() {
 int OutputFile::Open(const std::string& path) {
   Discard();
   if (path.empty()) return ENOENT;
-  if (!LinkMayBeFollowed(path)) return EACCES;
+  struct stat link {};
+  const bool isLink = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+  if (isLink && !LinkMayBeFollowed(path, link)) return EACCES;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     if (errno != ENOENT) return errno;
-    struct stat link {};
     // A dangling link: creating the file it names is what a link planted in a
     // shared directory is for, and replacing the link would cut it from
     // where its owner meant it to point. Neither is done.
-    if (::lstat(path.c_str(), &link) == 0) return ENOENT;
+    if (isLink) return ENOENT;
     target_ = path;
   } else if (S_ISDIR(st.st_mode)) {
     return kIsADirectory;
@@ -146,8 +143,7 @@ int OutputFile::Open(const std::string& path) {
     return 0;
   } else if (S_ISREG(st.st_mode)) {
     target_ = path;
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (isLink) {
       // A link to a regular file: the file it names is replaced and the link
       // stays. Whoever names a link as the output (a "latest" link into a
       // folder of logs, say) means the file it points to, as the shell's `>`
@@ -215,13 +211,6 @@ int OutputFile::Commit() {
   error = SyncDirectoryOf(target_);
   Discard();
   return error;
-}
-
-int WriteFileAtomically(const std::string& path, std::string_view contents) {
-  OutputFile file;
-  if (const int error = file.Open(path); error != 0) return error;
-  if (const int error = file.Write(contents); error != 0) return error;
-  return file.Commit();
 }
 
 }  // namespace tidewren::common

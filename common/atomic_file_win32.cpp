@@ -168,11 +168,4 @@ int OutputFile::Commit() {
   return static_cast<int>(error);
 }
 
-int WriteFileAtomically(const std::string& path, std::string_view contents) {
-  OutputFile file;
-  if (const int error = file.Open(path); error != 0) return error;
-  if (const int error = file.Write(contents); error != 0) return error;
-  return file.Commit();
-}
-
 }  // namespace tidewren::common

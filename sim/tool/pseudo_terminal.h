@@ -30,7 +30,8 @@ class PseudoTerminal {
   // Starts watching the slave for hosts opening and closing it. False with a
   // message when no watch can be made; elsewhere than on Linux there is none.
   bool WatchHosts(std::string& error);
-  // Readable when hosts have opened or closed the port; -1 without a watch.
+  // Readable when hosts have opened or closed the port (then take them with
+  // TakeHostOpensAndCloses); -1 without a watch.
   int HostWatchFd() const { return watch_; }
   // Takes the opens and closes noticed so far, and clears exclusive mode when
   // a host's close has left no descriptor of the slave open but the

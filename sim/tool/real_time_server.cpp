@@ -38,16 +38,17 @@ bool RealTimeServer::Run(const volatile std::sig_atomic_t& stop, const sigset_t&
   while (stop == 0) {
     SendDue();
     bool readable = false;
-    if (!Wait(waitMask, readable, error)) return false;
-    // Opens and closes first (whether or not ppoll saw them), so that every
-    // close that came before a host's bytes is dealt with before they are.
-    terminal_.TakeHostOpensAndCloses();
+    bool watched = false;
+    if (!Wait(waitMask, readable, watched, error)) return false;
+    // Opens and closes first: a close that came before a host's bytes is
+    // dealt with before they are (ppoll reports both in the same turn).
+    if (watched) terminal_.TakeHostOpensAndCloses();
     if (readable && !ReadHost(error)) return false;
   }
   return true;
 }
 
-bool RealTimeServer::Wait(const sigset_t& waitMask, bool& readable, std::string& error) {
+bool RealTimeServer::Wait(const sigset_t& waitMask, bool& readable, bool& watched, std::string& error) {
   const auto next = device_.NextByteTime();
   std::int64_t waitNs = next ? std::max<std::int64_t>(*next - NowNs(), 0) : -1;
   if (hangup_) waitNs = waitNs < 0 ? kHangupRecheckNs : std::min(waitNs, kHangupRecheckNs);
@@ -61,6 +62,7 @@ bool RealTimeServer::Wait(const sigset_t& waitMask, bool& readable, std::string&
     return false;
   }
   hangup_ = false;
+  watched = (fds[1].revents & POLLIN) != 0;
   if ((fds[0].revents & POLLIN) != 0) {
     readable = true;
   } else if ((fds[0].revents & (POLLHUP | POLLERR)) != 0) {

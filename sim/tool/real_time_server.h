@@ -30,8 +30,9 @@ class RealTimeServer {
  private:
   bool ReadHost(std::string& error);
   void SendDue();
-  // Waits for host input or until the device's next byte is due.
-  bool Wait(const sigset_t& waitMask, bool& readable, std::string& error);
+  // Waits for host input, for hosts opening or closing the port (`watched`),
+  // or until the device's next byte is due.
+  bool Wait(const sigset_t& waitMask, bool& readable, bool& watched, std::string& error);
 
   Device& device_;
   PseudoTerminal& terminal_;

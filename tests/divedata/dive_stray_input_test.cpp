@@ -10,8 +10,6 @@
 namespace tidewren::testing {
 namespace {
 
-constexpr std::int64_t kNsPerMs = 1'000'000;
-
 const sim::DiveLog& Log() {
   static const sim::DiveLog log = sim::GenerateDiveLog(23, 3);
   return log;
@@ -24,11 +22,7 @@ std::vector<std::int64_t> RequestPauseMiddles() {
   EXPECT_TRUE(b.Connect(sim::Memory(), Log()));
   const std::int64_t start = b.sim.NowNs();
   EXPECT_EQ(sAPI_DownloadDives(&b.data), 1);
-  std::vector<std::int64_t> middles;
-  for (const auto& e : b.sim.Trace()) {
-    if (e.op == Op::Pause && e.pauseMs == 600) middles.push_back(e.startNs + 300 * kNsPerMs - start);
-  }
-  return middles;
+  return CommandPauseMiddles(b.sim, start);
 }
 
 TEST(DiveDownloadStrayInput, BytesInThePauseBeforeEachRequestNeverBecomeTheAnswer) {
@@ -66,7 +60,7 @@ TEST(DiveDownloadStrayInput, ALateSecondReplyToTheProbeIsNotReadAsTheFirstDive) 
   // code checksum, as a device that answered one probe twice would send it.
   const std::uint8_t code = b.device.memory().At(0x24);
   const Bytes probeReply{0x05, 0x00, 0x24, 0x01, code, static_cast<std::uint8_t>(0x05 ^ 0x24 ^ 0x01 ^ code)};
-  b.sim.InjectInput(SimulatedLine::kPort, b.sim.NowNs() + 50 * kNsPerMs, probeReply);
+  b.sim.InjectInput(SimulatedLine::kPort, b.sim.NowNs() + serial::Ms(50), probeReply);
 
   EXPECT_EQ(sAPI_DownloadDives(&b.data), 1);
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);

@@ -112,6 +112,17 @@ class ScriptedPeer final : public serial::LinePeer {
   bool heard_ = false;
 };
 
+// The middle of every pause of at least 600 ms (those before a command) in
+// the line's trace, relative to `startNs`: where a stray byte lands between
+// one exchange and the next.
+inline std::vector<std::int64_t> CommandPauseMiddles(const serial::SimulatedBackend& line, std::int64_t startNs) {
+  std::vector<std::int64_t> middles;
+  for (const auto& e : line.Trace()) {
+    if (e.op == Op::Pause && e.pauseMs >= 600) middles.push_back(e.startNs + serial::Ms(e.pauseMs) / 2 - startNs);
+  }
+  return middles;
+}
+
 // Scripted answers at the far end, one per command the host sends.
 class ScriptedBench : public LinkBench {
  public:

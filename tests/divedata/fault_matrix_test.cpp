@@ -14,8 +14,6 @@
 namespace tidewren::testing {
 namespace {
 
-constexpr std::int64_t kNsPerMs = 1'000'000;
-
 sim::Memory TestMemory() {
   sim::Memory memory;
   for (int a = 0; a < 0x100; ++a) memory.Set(static_cast<std::uint16_t>(a), static_cast<std::uint8_t>(a * 29 + 7));
@@ -151,11 +149,7 @@ std::vector<std::int64_t> PauseMiddles(const Operation& op) {
   const std::int64_t start = b.sim.NowNs();
   std::string ignored;
   op.run(b, ignored);
-  std::vector<std::int64_t> middles;
-  for (const auto& e : b.sim.Trace()) {
-    if (e.op == Op::Pause && e.pauseMs >= 600) middles.push_back(e.startNs + e.pauseMs * kNsPerMs / 2 - start);
-  }
-  return middles;
+  return CommandPauseMiddles(b.sim, start);
 }
 
 std::vector<Misbehaviour> Misbehaviours(const std::vector<std::int64_t>& pauseMiddles) {
@@ -177,12 +171,12 @@ std::vector<Misbehaviour> Misbehaviours(const std::vector<std::int64_t>& pauseMi
       {"split, quick", false,
        [](MatrixBench& b, int) {
          b.device.faults().split = true;
-         b.device.faults().splitGapNs = 20 * kNsPerMs;
+         b.device.faults().splitGapNs = serial::Ms(20);
        }},
       {"split, slow", false,
        [](MatrixBench& b, int) {
          b.device.faults().split = true;
-         b.device.faults().splitGapNs = 300 * kNsPerMs;
+         b.device.faults().splitGapNs = serial::Ms(300);
        }},
       {"extra bytes after memory replies", false,
        [](MatrixBench& b, int) {
@@ -233,7 +227,7 @@ TEST(FaultMatrix, LateAnswersAreNeverTakenForTheNextCommandsReply) {
     for (const std::int64_t latencyMs : {950, 2100}) {
       SCOPED_TRACE(std::string(op.name) + ", answers " + std::to_string(latencyMs) + " ms late");
       sim::DeviceOptions late;
-      late.latencyNs = latencyMs * kNsPerMs;
+      late.latencyNs = serial::Ms(latencyMs);
       // The port is opened on time; the answers after it come late.
       MatrixBench b;
       ASSERT_TRUE(b.Open());

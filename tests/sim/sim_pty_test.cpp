@@ -5,7 +5,6 @@
 // no client holds the port, however the last one went, and kept while one does.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -15,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -24,6 +24,7 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace tidewren::sim {
 namespace {
@@ -176,14 +177,13 @@ int Exclusive(int fd) {
 // Opens the port as the unprivileged user nobody in a child process: 0 when
 // it opened, else the errno.
 int OpenAsNobody(const std::string& port) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(255);
-    ::_exit(OpenRaw(port) >= 0 ? 0 : errno);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  const std::optional<std::string> said = tidewren::testing::RunUnprivileged([&port] {
+    const int fd = OpenRaw(port);
+    const int error = fd >= 0 ? 0 : errno;
+    if (fd >= 0) ::close(fd);
+    return std::to_string(error);
+  });
+  return said ? std::atoi(said->c_str()) : -1;
 }
 
 // A client of the port in a child process. It opens the port `descriptors`
