@@ -18,6 +18,7 @@ test_packages=(
   xvfb xauth libxcb1-dev  # the window under a real X server, and its input test
   dpkg-dev file           # the package test (cpack -G DEB with dpkg-shlibdeps)
   desktop-file-utils appstream groff-base man-db bash-completion  # the data files' checks
+  zsh fish                # tidewren-cli's zsh and fish completions
   umockdev                # tidewren-cli ports with a faked USB adapter
 )
 for option in "$@"; do
