@@ -55,7 +55,6 @@ Failure ApplyOptions(const CLI::App& app, const CommandLineValues& values, const
   out.extended = values.extended;
   out.yes = values.yes;
   out.verify = !values.noVerify;
-  out.json = values.json;
   out.quiet = values.quiet;
   out.trace = values.trace;
   return {};
@@ -156,8 +155,11 @@ Failure ParseArguments(int argc, const char* const* argv, Invocation& out) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
+    // A --json that CLI11 read before the fault asks for the error as JSON too.
+    out.json = app.count("--json") > 0;
     return UsageFailure(Explain(error));
   }
+  out.json = commandLine.values().json;
   // CLI11 leaves the options it does not know, and the "--" that ended the options.
   for (const std::string& left : app.remaining()) {
     if (left != "--") return UsageFailure("unknown option " + left);

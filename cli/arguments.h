@@ -38,7 +38,8 @@ const char* CommandName(Command command);
 // kNone for an unknown name.
 Command CommandNamed(const std::string& name);
 
-// Fills `invocation`; a failure of class kUsage names what is wrong.
+// Fills `invocation`; a failure of class kUsage names what is wrong. `json`
+// is set on a failure too, when --json came before the fault.
 Failure ParseArguments(int argc, const char* const* argv, Invocation& invocation);
 
 }  // namespace tidewren::cli

@@ -49,7 +49,10 @@ const std::array<OptionEntry, 11> kOptions{{
      "write, restore: do not read the written bytes back to check\n"
      "that the dive computer kept them",
      nullptr, &Values::noVerify},
-    {0, "json", nullptr, 0, "results as JSON", nullptr, &Values::json},
+    {0, "json", nullptr, 0,
+     "results as JSON, and a failure too: standard output then\n"
+     "holds one document, with the error as its member \"error\"",
+     nullptr, &Values::json},
     {'q', "quiet", nullptr, 0, "no status texts and no progress bar", nullptr, &Values::quiet},
     {'v', "trace", nullptr, 0, "trace every packet on standard error (as TIDEWREN_TRACE=1)", nullptr, &Values::trace},
     {'h', "help", nullptr, 0, "show help (after a command: that command's)", nullptr, &Values::help},

@@ -10,6 +10,8 @@
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/help.h"
+#include "cli/json_error.h"
+#include "cli/result_output.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal.h"
 #include "common/standard_descriptors.h"
@@ -32,6 +34,17 @@ Failure Run(const Invocation& in, Console& console) {
   }
 }
 
+// The commands report their failures as values. An exception that comes this
+// far all the same (memory exhausted) ends the command as a failure with its
+// message, after the port has been closed and put back as the stack unwound.
+Failure RunCaught(const Invocation& in, Console& console) {
+  try {
+    return Run(in, console);
+  } catch (const std::exception& e) {
+    return {ExitCode::kFailed, e.what(), {}};
+  }
+}
+
 // The link reads the variable when it first opens a port.
 void TraceEveryPacket() {
 #ifdef _WIN32
@@ -41,19 +54,25 @@ void TraceEveryPacket() {
 #endif
 }
 
+// With --json, the run's one document on stdout after a failure: the result
+// held so far, if any, with the error in it.
+void WriteJsonError(const Invocation& in, int status, const Failure& failure, const char* signal) {
+  if (in.json) WriteStdout(ErrorDocument(TakeHeldResult(), ErrorJson(status, failure, signal)));
+}
+
 // The end of a run that a signal stopped: the port is closed by now. After
-// SIGPIPE the reader has gone, so nothing more is said.
-int StoppedBy(int signal, Failure failure, Console& console) {
+// SIGPIPE the reader of stderr or stdout has gone, so stderr says nothing more.
+int StoppedBy(int signal, Failure failure, const Invocation& in, Console& console) {
 #ifdef SIGPIPE
   const bool readerGone = signal == SIGPIPE;
 #else
   const bool readerGone = false;  // Windows has no SIGPIPE
 #endif
-  if (!readerGone) {
-    failure.message = std::string("stopped by ") + StopSignalName(signal) + "; the port was closed and its settings put back";
-    console.Error(failure);
-  }
-  return 128 + signal;
+  const int status = 128 + signal;
+  failure.message = std::string("stopped by ") + StopSignalName(signal) + "; the port was closed and its settings put back";
+  if (!readerGone) console.Error(failure);
+  WriteJsonError(in, status, failure, StopSignalName(signal));
+  return status;
 }
 
 int RunCommandLine(int argc, char** argv) {
@@ -63,6 +82,7 @@ int RunCommandLine(int argc, char** argv) {
   if (usage.failed()) {
     console.Error(usage);
     std::fputs("Try 'tidewren-cli --help'.\n", stderr);
+    WriteJsonError(in, static_cast<int>(usage.code), usage, nullptr);
     return static_cast<int>(usage.code);
   }
   if (in.version) {
@@ -74,10 +94,15 @@ int RunCommandLine(int argc, char** argv) {
     return 0;
   }
   if (in.trace) TraceEveryPacket();
+  if (in.json) HoldStdoutResults();
   InstallStopSignals();
-  const Failure failure = Run(in, console);
-  if (const int signal = CaughtStopSignal(); signal != 0) return StoppedBy(signal, failure, console);
-  if (failure.failed()) console.Error(failure);
+  Failure failure = RunCaught(in, console);
+  if (in.json && !failure.failed() && CaughtStopSignal() == 0) failure = WriteStdout(TakeHeldResult());
+  if (const int signal = CaughtStopSignal(); signal != 0) return StoppedBy(signal, failure, in, console);
+  if (failure.failed()) {
+    console.Error(failure);
+    WriteJsonError(in, static_cast<int>(failure.code), failure, nullptr);
+  }
   return static_cast<int>(failure.code);
 }
 
@@ -85,10 +110,8 @@ int RunCommandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   tidewren::common::OpenStandardDescriptors();
-  // The commands report their failures as values. An exception that comes
-  // this far all the same (memory exhausted) ends the run with its message
-  // instead of an abort, and after the port has been closed and put back as
-  // the stack unwinds.
+  // What RunCaught cannot catch (memory exhausted while reading the command
+  // line) ends the run with its message instead of an abort.
   try {
     return RunCommandLine(argc, argv);
   } catch (const std::exception& e) {

@@ -1,14 +1,17 @@
 // A one-line progress display for a terminal, redrawn in place on stderr.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace tidewren::cli {
 
 enum class ProgressKind {
   kPercent,  // the values are percentages of one transfer
-  kPackets,  // every value stands for one packet received (a download without a plan)
+  kPackets,  // every value stands for one packet received (a download without a plan),
+             // shown with the time since the start
   kSteps,    // a known number of notifications make up the whole: the computer-data
              // downloads report against a plan of 8000 units that a dive download would
              // continue, so their percentages stop at 2
@@ -16,7 +19,11 @@ enum class ProgressKind {
 
 class ProgressBar {
  public:
-  explicit ProgressBar(std::FILE* terminal) : terminal_(terminal) {}
+  using Clock = std::chrono::steady_clock;
+  using Now = std::function<Clock::time_point()>;
+
+  // `now` tells the time of the elapsed-time display (tests give their own).
+  explicit ProgressBar(std::FILE* terminal, Now now = Clock::now) : terminal_(terminal), now_(std::move(now)) {}
 
   // `steps`: for kSteps, how many notifications make up the whole.
   void Start(ProgressKind kind, std::string label, int steps = 0);
@@ -30,6 +37,8 @@ class ProgressBar {
   std::string Render() const;
 
   std::FILE* terminal_;
+  Now now_;
+  Clock::time_point start_{};
   ProgressKind kind_ = ProgressKind::kPercent;
   std::string label_;
   int percent_ = 0;

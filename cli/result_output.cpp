@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "common/standard_descriptors.h"
 #include "common/system_error_text.h"
@@ -31,6 +32,14 @@ std::string StdoutUnusable() {
 #endif
   return "";
 }
+
+// The result held for the end of a --json run.
+struct HeldResult {
+  bool holding = false;
+  std::string text;
+};
+
+HeldResult g_held;
 
 }  // namespace
 
@@ -59,9 +68,8 @@ Failure ResultOutput::Prepare(const std::string& path) {
 
 Failure ResultOutput::Deliver(const std::string& text) {
   if (toStdout_) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-      return CannotWrite("the result", errno);
-    }
+    if (!g_held.holding) return WriteStdout(text);
+    g_held.text = text;
     return {};
   }
   if (int error = file_.Write(text); error != 0 || (error = file_.Commit()) != 0) return CannotWrite(path_, error);
@@ -72,6 +80,21 @@ Failure WriteResult(const std::string& path, const std::string& text) {
   ResultOutput output;
   if (Failure failure = output.Open(path); failure.failed()) return failure;
   return output.Deliver(text);
+}
+
+void HoldStdoutResults() { g_held.holding = true; }
+
+std::string TakeHeldResult() { return std::exchange(g_held.text, std::string()); }
+
+Failure WriteStdout(const std::string& text) {
+  if (text.empty()) return {};
+  if (const std::string why = StdoutUnusable(); !why.empty()) {
+    return {ExitCode::kFailed, "cannot write the result: " + why, {}};
+  }
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    return CannotWrite("the result", errno);
+  }
+  return {};
 }
 
 }  // namespace tidewren::cli

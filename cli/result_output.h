@@ -20,7 +20,8 @@ class ResultOutput {
   // the file is made ready as common::OutputFile describes. A failure is
   // kFailed, with the hint that nothing was sent to the device.
   Failure Prepare(const std::string& path);
-  // Writes the whole text and completes the file (or flushes stdout).
+  // Writes the whole text and completes the file (or flushes stdout, or
+  // holds the text there for the end of a --json run).
   Failure Deliver(const std::string& text);
 
  private:
@@ -37,5 +38,15 @@ class ResultOutput {
 // for stdout fails when stdout was closed when the program started: it is on
 // /dev/null then, and the result would reach nobody.
 Failure WriteResult(const std::string& path, const std::string& text);
+
+// With --json, standard output carries one JSON document, written once the
+// run is over, so that a failure can join the result it interrupted: after
+// HoldStdoutResults, a result meant for stdout is kept instead of written,
+// and TakeHeldResult hands it over ("" when none came).
+void HoldStdoutResults();
+std::string TakeHeldResult();
+
+// Writes `text` on stdout and flushes it; nothing for "".
+Failure WriteStdout(const std::string& text);
 
 }  // namespace tidewren::cli

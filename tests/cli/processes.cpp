@@ -111,13 +111,16 @@ ProcessResult RunCliWithClosed(int closed, const std::vector<std::string>& args)
   return RunProgram(TIDEWREN_CLI_EXECUTABLE, args, "", closed);
 }
 
-BackgroundCli::BackgroundCli(const std::vector<std::string>& args, const std::string& errorFile, Stdout out) {
+BackgroundCli::BackgroundCli(const std::vector<std::string>& args, const std::string& errorFile, Stdout out,
+                             const std::string& outputFile) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   int pipeFds[2] = {-1, -1};
   if (out == Stdout::kClosedPipe && ::pipe2(pipeFds, O_CLOEXEC) == 0) {
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  } else if (out == Stdout::kFile) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   } else {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   }

@@ -39,14 +39,16 @@ ProcessResult RunCli(const std::vector<std::string>& args, const std::string& in
 ProcessResult RunCliWithClosed(int closed, const std::vector<std::string>& args);
 
 // tidewren-cli running in the background, so that a signal can reach it in the
-// middle of a download: stderr to a file, stdout to /dev/null or to a pipe
-// whose reader has gone (the first write raises SIGPIPE). Killed if it is
-// still running when the object goes.
+// middle of a download: stderr to a file, stdout to /dev/null, to a pipe
+// whose reader has gone (the first write raises SIGPIPE) or to a file.
+// Killed if it is still running when the object goes.
 class BackgroundCli {
  public:
-  enum class Stdout { kDevNull, kClosedPipe };
+  enum class Stdout { kDevNull, kClosedPipe, kFile };
 
-  BackgroundCli(const std::vector<std::string>& args, const std::string& errorFile, Stdout out = Stdout::kDevNull);
+  // `outputFile`: where stdout goes with Stdout::kFile.
+  BackgroundCli(const std::vector<std::string>& args, const std::string& errorFile, Stdout out = Stdout::kDevNull,
+                const std::string& outputFile = "");
   ~BackgroundCli();
   BackgroundCli(const BackgroundCli&) = delete;
   BackgroundCli& operator=(const BackgroundCli&) = delete;
