@@ -1,5 +1,7 @@
 #include "Unit1.h"
 
+#include <QApplication>
+#include <QFont>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -38,6 +40,20 @@ constexpr int kDelayDesigned = 6;
 const QString kTopSection;
 const QString kFormStateSection = QStringLiteral("FormState");
 
+// The designed font, "MS Sans Serif" 11 pixels high, is a Windows font.
+// Elsewhere the toolkit's own sans-serif family, resolved at start already,
+// stands in at once, instead of the font configuration searching for a
+// substitute on every start.
+QFont WindowFont() {
+#if defined(Q_OS_WIN)
+  QFont font(QStringLiteral("MS Sans Serif"));
+#else
+  QFont font = QApplication::font();
+#endif
+  font.setPixelSize(11);
+  return font;
+}
+
 }  // namespace
 
 TMain::TMain(QWidget* Owner) : QWidget(Owner, Qt::Window) {
@@ -60,9 +76,7 @@ void TMain::BuildControls() {
   setWindowTitle(QStringLiteral("Tidewren"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  QFont windowFont(QStringLiteral("MS Sans Serif"));
-  windowFont.setPixelSize(11);
-  setFont(windowFont);
+  setFont(WindowFont());
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
 
@@ -135,6 +149,7 @@ void TMain::ArrangeControls() {
   setTabOrder(B_Exit, B_Execute);
   setTabOrder(B_Execute, CompSelect);
   setTabOrder(CompSelect, ComSelect);
+  setTabOrder(ComSelect, StatusBar1->DetailsButton());  // there only after a failure
 }
 
 void TMain::ConnectHandlers() {
@@ -158,7 +173,7 @@ void TMain::ExplainFailure() {
   namespace common = tidewren::common;
   const int error = static_cast<int>(sAPI_ExtendedError());
   if (error == 0) {
-    StatusBar1->setToolTip(QString());
+    StatusBar1->SetExplanation(QString());
     return;
   }
   // "Can't Open Com Port" and "Critical Error - Terminating Program" come
@@ -177,7 +192,7 @@ void TMain::ExplainFailure() {
                                                    error, listPorts)) {
     lines << QString::fromLocal8Bit(hint.c_str());
   }
-  StatusBar1->setToolTip(lines.join(QLatin1Char('\n')));
+  StatusBar1->SetExplanation(lines.join(QLatin1Char('\n')));
 #endif
 }
 
@@ -204,7 +219,7 @@ void TMain::B_ExecuteClick(QObject* Sender) {
     procedure_->HoldBack([this, Sender] { B_ExecuteClick(Sender); });
     return;
   }
-  StatusBar1->setToolTip(QString());  // it explained the previous run
+  StatusBar1->SetExplanation(QString());  // it explained the previous run
   ShowStatus("Beginning Procedure");
   bool written = false;
   procedure_->Run([this, &written] { written = ChangeComputerType(); });

@@ -1,12 +1,14 @@
 #include "application.h"
 
 #include <QIcon>
+#include <QPixmap>
 #include <QSocketNotifier>
 #include <exception>
 #include <iterator>
 #include <memory>
 
 #include "error_box.h"
+#include "window_icon_data.h"
 #include "tidewren/sapi.h"
 
 #if defined(Q_OS_UNIX)
@@ -20,6 +22,17 @@
 namespace tidewren::app {
 
 namespace {
+
+QIcon WindowIcon() {
+  QIcon icon;
+  int count = 0;
+  const WindowIconImage* images = WindowIconImages(count);
+  for (int i = 0; i < count; ++i) {
+    QPixmap pixmap;
+    if (pixmap.loadFromData(images[i].png, static_cast<uint>(images[i].length), "PNG")) icon.addPixmap(pixmap);
+  }
+  return icon;
+}
 
 #if defined(Q_OS_UNIX)
 
@@ -105,7 +118,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
   // The id of the desktop file, the metainfo and the icon (data/).
   setDesktopFileName(QStringLiteral("io.github.tidewren.Tidewren"));
-  setWindowIcon(QIcon(QStringLiteral(":/icons/io.github.tidewren.Tidewren.svg")));
+  setWindowIcon(WindowIcon());
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

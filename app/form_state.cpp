@@ -1,9 +1,13 @@
 #include "form_state.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+#include <vector>
 
 #include "error_box.h"
+#include "screen_fit.h"
 #include "settings_store.h"
 
 namespace tidewren::app {
@@ -74,7 +78,24 @@ bool FormStateSaver::SaveState() {
 void FormStateSaver::SetBounds(int left, int top, int width, int height) {
   // A window of fixed size keeps a fixed size: the restored one.
   if (window_->minimumSize() == window_->maximumSize()) window_->setFixedSize(width, height);
-  window_->setGeometry(left, top, width, height);
+  window_->setGeometry(KeptOnScreen(QRect(left, top, width, height)));
+}
+
+QRect FormStateSaver::KeptOnScreen(const QRect& bounds) const {
+  // The frame is known once the window manager has framed the window; until
+  // then the window counts as its client area alone.
+  const QRect frame = window_->frameGeometry();
+  const QRect client = window_->geometry();
+  const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                         frame.bottom() - client.bottom());
+  const QRect outer = bounds.marginsAdded(margins);
+  std::vector<ScreenRect> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect area = screen->availableGeometry();
+    screens.push_back({area.x(), area.y(), area.width(), area.height()});
+  }
+  const ScreenRect fitted = FitOnScreens({outer.x(), outer.y(), outer.width(), outer.height()}, screens);
+  return bounds.translated(fitted.left - outer.x(), fitted.top - outer.y());
 }
 
 }  // namespace tidewren::app

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <functional>
 
@@ -40,7 +41,11 @@ class FormStateSaver final : public QObject {
   void RestoreState();
   // False when a value could not be written; the window then stays open.
   bool SaveState();
+  // Sets the bounds, moved the least that puts the whole window on a screen
+  // when it would not be there (a place saved on a larger or a gone monitor,
+  // or the designed place on a small screen).
   void SetBounds(int left, int top, int width, int height);
+  QRect KeptOnScreen(const QRect& bounds) const;
 
   QWidget* window_;
   SettingsStore* store_;

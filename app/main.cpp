@@ -11,6 +11,7 @@
 #include "application.h"
 #include "auto_press.h"
 #include "common/standard_descriptors.h"
+#include "no_display.h"
 #include "version_info.h"
 
 namespace {
@@ -70,7 +71,10 @@ int main(int argc, char** argv) {
   tidewren::common::OpenStandardDescriptors();
   NameProgram();
   if (const std::optional<int> status = AnswerBeforeStart(argc, argv)) return *status;
+  if (const std::optional<int> status = tidewren::app::RefuseWithoutDisplay(argc, argv)) return *status;
+  std::optional<tidewren::app::DisplayFailureGuard> displayGuard(std::in_place);
   tidewren::app::Application application(argc, argv);
+  displayGuard.reset();
   {
     // Shows the help or the version and exits, or names an unknown option or
     // a stray argument and exits with status 1.

@@ -1,31 +1,20 @@
 #include "port_names.h"
 
-#include <QSerialPortInfo>
 #include <utility>
 
-#if defined(TIDEWREN_HAVE_ANNOUNCED_PORTS)
-#include "sim/announce.h"
-#endif
+#include "ports/serial_ports.h"
 
 namespace tidewren::app {
 
 namespace {
 
+// The names the link opens ("/dev/ttyUSB0", "COM3"), emulated ports included:
+// the ports `tidewren-cli ports` lists.
 QStringList MachinePortNames() {
   QStringList names;
-  for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
-#if defined(Q_OS_WIN)
-    names << port.portName();  // "COM1": what the link opens on Windows
-#else
-    names << port.systemLocation();  // "/dev/ttyUSB0"
-#endif
+  for (const ports::SerialPort& port : ports::ListSerialPorts()) {
+    names << QString::fromLocal8Bit(port.path.c_str());
   }
-#if defined(TIDEWREN_HAVE_ANNOUNCED_PORTS)
-  for (const std::string& port : tidewren::sim::AnnouncedPorts()) {
-    names << QString::fromLocal8Bit(port.c_str());
-  }
-#endif
-  names.removeDuplicates();
   return names;
 }
 

@@ -1,6 +1,7 @@
-// Where the port list gets its names: the machine's serial ports, by the
-// device path the link opens, and the ports of running emulators. Routed
-// through one replaceable function so that tests can list simulated ports.
+// Where the port list gets its names: the port discovery tidewren-cli uses
+// too (serial devices and running emulators), by the name the link opens.
+// Routed through one replaceable function so that tests can list simulated
+// ports.
 #pragma once
 
 #include <QStringList>

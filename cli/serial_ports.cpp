@@ -1,21 +1,10 @@
 #include "cli/serial_ports.h"
 
-#include <algorithm>
-#include <cctype>
-
-#include "cli/hardware_ports.h"
 #include "common/printable_text.h"
-#include "sim/announce.h"
 
 namespace tidewren::cli {
 
 namespace {
-
-std::string Lower(const std::string& text) {
-  std::string lower = text;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 std::string Joined(const std::vector<std::string>& texts, const char* separator) {
   std::string joined;
@@ -28,34 +17,6 @@ std::string Joined(const std::vector<std::string>& texts, const char* separator)
 }
 
 }  // namespace
-
-void AddStableNames(const std::vector<std::string>& links, SerialPort& port) {
-  for (const std::string& link : links) {
-    if (link.rfind("/dev/serial/by-id/", 0) == 0) {
-      port.byId.push_back(link);
-    } else if (link.rfind("/dev/serial/by-path/", 0) == 0) {
-      port.byPath.push_back(link);
-    }
-  }
-}
-
-std::vector<SerialPort> ListSerialPorts() {
-  std::vector<SerialPort> ports;
-  AddHardwarePorts(ports);
-  for (const std::string& path : tidewren::sim::AnnouncedPorts()) {
-    SerialPort port;
-    port.path = path;
-    port.emulated = true;
-    ports.push_back(std::move(port));
-  }
-  std::stable_sort(ports.begin(), ports.end(), [](const SerialPort& a, const SerialPort& b) {
-    return Lower(a.path) < Lower(b.path);
-  });
-  ports.erase(std::unique(ports.begin(), ports.end(),
-                          [](const SerialPort& a, const SerialPort& b) { return a.path == b.path; }),
-              ports.end());
-  return ports;
-}
 
 std::string DescribePorts(const std::vector<SerialPort>& ports) {
   std::string text;

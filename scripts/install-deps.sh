@@ -11,7 +11,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev  # tidewren-cli: JSON, and its command line
 )
 # The window, and its SVG icon: most of what a first run installs.
-window_packages=(qt6-base-dev qt6-serialport-dev libqt6svg6)
+window_packages=(qt6-base-dev libqt6svg6)
 # What the tests add.
 test_packages=(
   googletest libgtest-dev libgmock-dev

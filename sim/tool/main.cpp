@@ -12,7 +12,7 @@
 
 #include "common/printable_text.h"
 #include "common/standard_descriptors.h"
-#include "sim/announce.h"
+#include "ports/announce.h"
 #include "sim/device.h"
 #include "sim/tool/options.h"
 #include "sim/tool/pseudo_terminal.h"
@@ -22,6 +22,7 @@
 namespace {
 
 using namespace tidewren::sim;
+using tidewren::ports::Announcement;
 
 volatile std::sig_atomic_t g_stop = 0;
 

@@ -18,6 +18,12 @@
 #include <cstring>
 #include <fstream>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "port_list.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
 #include "window_fixture.h"
@@ -29,7 +35,6 @@ namespace {
 
 using ::testing::ElementsAreArray;
 using Log = std::vector<std::string>;
-
 
 Log OpenFails(const char* message) {
   return {"status: Beginning Procedure", "pause 750", "status: Searching for Interface",
@@ -256,6 +261,64 @@ TEST_F(FailureTooltipTest, FailureWithoutSystemErrorAfterOneWithItLeavesNoToolti
   device.faults().wrongWriteCount = true;
   EXPECT_EQ(Press().back(), "status: Data did not match expected values");
   EXPECT_EQ(window->StatusBar1->toolTip(), "");
+}
+
+// The explanation without a mouse: after a failure with one, the status bar
+// shows "Details", which Alt+D, or Tab to it and Enter, opens in a message box
+// that Escape closes; the status text stays as it was.
+class DetailsByKeyboard : public FailureTooltipTest {
+ protected:
+  void Fail() {
+    Start();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    sim.FailNext(serial::Op::Write, EIO, 1);
+    ASSERT_EQ(Press().back(), "status: Error on Write");
+    ASSERT_FALSE(window->StatusBar1->toolTip().isEmpty());
+  }
+  QPushButton* Details() const { return window->StatusBar1->DetailsButton(); }
+  // The box that opened, checked against the bar, then closed with Escape.
+  void ExpectBoxWithTheExplanationAndCloseIt() {
+    QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Error on Write");
+    EXPECT_EQ(box->informativeText(), window->StatusBar1->toolTip());
+    QTest::keyClick(box, Qt::Key_Escape);
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    EXPECT_EQ(window->StatusBar1->SimpleText(), "Error on Write");
+  }
+};
+
+TEST_F(DetailsByKeyboard, AltDOpensTheExplanation) {
+  Fail();
+  EXPECT_TRUE(Details()->isEnabled());
+  EXPECT_EQ(Details()->text(), "&Details");
+  QTest::keyClick(window.get(), Qt::Key_D, Qt::AltModifier);
+  ExpectBoxWithTheExplanationAndCloseIt();
+}
+
+TEST_F(DetailsByKeyboard, TabReachesTheButtonAfterThePortListAndEnterOpensIt) {
+  Fail();
+  window->ComSelect->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), Details());
+  QTest::keyClick(Details(), Qt::Key_Return);
+  ExpectBoxWithTheExplanationAndCloseIt();
+}
+
+TEST_F(DetailsByKeyboard, NoButtonWithoutAnExplanation) {
+  Fail();
+  // A failure that saved no system error, then a success: nothing to explain either time.
+  device.faults().wrongWriteCount = true;
+  EXPECT_EQ(Press().back(), "status: Data did not match expected values");
+  EXPECT_FALSE(Details()->isEnabled());
+  EXPECT_EQ(Details()->text(), "");
+  device.faults().wrongWriteCount = false;
+  EXPECT_THAT(Press(), ElementsAreArray(kSuccess));
+  EXPECT_FALSE(Details()->isEnabled());
+  QTest::keyClick(window.get(), Qt::Key_D, Qt::AltModifier);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include <optional>
 
 #include "link/serial/serial_port.h"
-#include "sim/announce.h"
+#include "ports/announce.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_dir.h"
@@ -30,6 +30,9 @@ namespace tidewren::sim {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using tidewren::ports::AnnouncedPorts;
+using tidewren::ports::PortAnnouncement;
+using tidewren::ports::ReadAnnouncements;
 using tidewren::testing::ReadFileBytes;
 using tidewren::testing::SimProcess;
 using tidewren::testing::TempDir;

@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "cli/serial_ports.h"
+#include "ports/serial_ports.h"
 
-namespace tidewren::cli {
+namespace tidewren::ports {
 
 // Appends the ports found, unsorted.
 void AddHardwarePorts(std::vector<SerialPort>& ports);
 
-}  // namespace tidewren::cli
+}  // namespace tidewren::ports

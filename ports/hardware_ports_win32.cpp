@@ -1,8 +1,8 @@
-#include "cli/hardware_ports.h"
+#include "ports/hardware_ports.h"
 
 #include <windows.h>
 
-namespace tidewren::cli {
+namespace tidewren::ports {
 
 // The machine's serial device map: one value per port, its data the port's
 // name ("COM3"), which is what the link opens.
@@ -29,4 +29,4 @@ void AddHardwarePorts(std::vector<SerialPort>& ports) {
   RegCloseKey(key);
 }
 
-}  // namespace tidewren::cli
+}  // namespace tidewren::ports

@@ -1,4 +1,4 @@
-#include "sim/announce.h"
+#include "ports/announce.h"
 
 #ifndef _WIN32
 #include <dirent.h>
@@ -18,7 +18,7 @@
 
 #include "common/printable_text.h"
 
-namespace tidewren::sim {
+namespace tidewren::ports {
 
 #ifdef _WIN32
 
@@ -315,4 +315,4 @@ std::vector<std::string> AnnouncedPorts() {
 
 #endif
 
-}  // namespace tidewren::sim
+}  // namespace tidewren::ports

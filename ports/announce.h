@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace tidewren::sim {
+namespace tidewren::ports {
 
 struct PortAnnouncement {
   long pid = 0;
@@ -52,4 +52,4 @@ class Announcement {
   int directory_ = -1;  // the ports directory, held open so withdrawing removes the entry there
 };
 
-}  // namespace tidewren::sim
+}  // namespace tidewren::ports

@@ -16,11 +16,11 @@
 #include <ostream>
 #include <sstream>
 
-#include "sim/announce.h"
+#include "ports/announce.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_dir.h"
 
-namespace tidewren::sim {
+namespace tidewren::ports {
 namespace {
 
 using tidewren::testing::ReadFileText;
@@ -389,4 +389,4 @@ TEST_F(AnnounceTest, AnEndlessEntryIsReadOnlyAsFarAsAnAnnouncementCanGo) {
 }
 
 }  // namespace
-}  // namespace tidewren::sim
+}  // namespace tidewren::ports

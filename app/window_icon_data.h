@@ -1,0 +1,18 @@
+// The window's icon, pre-rendered from data/io.github.tidewren.Tidewren.svg at
+// build time (render_window_icon.cpp writes the data).
+#pragma once
+
+#include <cstddef>
+
+namespace tidewren::app {
+
+struct WindowIconImage {
+  int size;  // width and height in pixels
+  const unsigned char* png;
+  std::size_t length;
+};
+
+// The images, smallest first; `count` receives how many there are.
+const WindowIconImage* WindowIconImages(int& count);
+
+}  // namespace tidewren::app
