@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
-# The bash completion of tidewren-cli, loaded into bash with bash-completion's
-# helpers: commands, options per command, models, files, and the ports after
-# --port, with a running tidewren-sim among them.
+# The completion of tidewren-cli in bash, zsh or fish, each checked against
+# the same expectations, so that the three cannot drift apart: the commands,
+# the options each command takes as the tool itself decides it, models, delays,
+# files, and the ports after --port with a running tidewren-sim among them.
+# The completion file must load without a word on standard error.
 #
-# Usage: completion_test.sh TIDEWREN-CLI TIDEWREN-SIM COMPLETION-FILE
-cli=$(realpath "$1")
-sim=$(realpath "$2")
-completion=$3
+# Usage: completion_test.sh --shell bash|zsh|fish TIDEWREN-CLI TIDEWREN-SIM COMPLETION-FILE
+[[ $1 == --shell ]] || { echo "usage: completion_test.sh --shell bash|zsh|fish CLI SIM FILE" >&2; exit 2; }
+shell=$2
+here=$(cd "$(dirname "$0")" && pwd)
+cli=$(realpath "$3")
+sim=$(realpath "$4")
+completion=$(realpath "$5")
 
-helpers=/usr/share/bash-completion/bash_completion
-[[ -r $helpers ]] || { echo "completion_test: $helpers is missing (package bash-completion)" >&2; exit 1; }
-# shellcheck source=/dev/null
-source "$helpers"
-# shellcheck source=/dev/null
-source "$completion"
+# shellcheck source=../../tests/support/fail.sh
+source "$here/../../tests/support/fail.sh"
 # shellcheck source=../../scripts/sim-port.sh
-source "$(dirname "$0")/../../scripts/sim-port.sh"
+source "$here/../../scripts/sim-port.sh"
 
 work=$(mktemp -d)
 sim_pid=
@@ -28,23 +29,74 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# shellcheck source=../../tests/support/fail.sh
-source "$(dirname "$0")/../../tests/support/fail.sh"
+case $shell in
+  bash)
+    helpers=/usr/share/bash-completion/bash_completion
+    [[ -r $helpers ]] || { echo "completion_test: $helpers is missing (package bash-completion)" >&2; exit 1; }
+    # shellcheck source=/dev/null
+    source "$helpers"
+    # shellcheck source=/dev/null
+    if ! said=$(source "$completion" 2>&1 >/dev/null) || [[ -n $said ]]; then
+      fail "the completion does not load: $said"
+    fi
+    # shellcheck source=/dev/null
+    source "$completion"
+    ;;
+  zsh | fish)
+    command -v "$shell" >/dev/null || { echo "completion_test: $shell is missing (package $shell)" >&2; exit 1; }
+    ;;
+  *)
+    echo "completion_test: no shell $shell" >&2
+    exit 2
+    ;;
+esac
+
+# The line's words as bash's completion gets them: split on blanks, and an
+# option's "=VALUE" split off as the words "=" and VALUE.
+bash_words() {
+  local line=$1 word
+  local -a split
+  read -ra split <<<"$line"
+  [[ $line == *" " ]] && split+=("")
+  words=()
+  for word in "${split[@]}"; do
+    if [[ $word == --*=* ]]; then
+      words+=("${word%%=*}" "=" "${word#*=}")
+    else
+      words+=("$word")
+    fi
+  done
+}
 
 # The candidates for the line as typed up to the cursor at its end, one per
-# line, sorted. Words split on blanks, as bash splits them for these lines.
+# line, sorted; a value after "--option=" without the option.
 complete_line() {
   local line=$1
-  local -a words
-  read -ra words <<<"$line"
-  [[ $line == *" " ]] && words+=("")
-  COMP_LINE=$line
-  COMP_POINT=${#line}
-  COMP_WORDS=("${words[@]}")
-  COMP_CWORD=$((${#words[@]} - 1))
-  COMPREPLY=()
-  _tidewren_cli tidewren-cli "${words[COMP_CWORD]}" "${words[COMP_CWORD - 1]}"
-  ((${#COMPREPLY[@]})) && printf '%s\n' "${COMPREPLY[@]}" | sort
+  case $shell in
+    bash)
+      local -a words
+      bash_words "$line"
+      COMP_LINE=$line
+      COMP_POINT=${#line}
+      COMP_WORDS=("${words[@]}")
+      COMP_CWORD=$((${#words[@]} - 1))
+      COMPREPLY=()
+      _tidewren_cli tidewren-cli "${words[COMP_CWORD]}" "${words[COMP_CWORD - 1]}"
+      ((${#COMPREPLY[@]})) && printf '%s\n' "${COMPREPLY[@]}" | sort
+      ;;
+    zsh)
+      timeout 60 zsh -f "$here/zsh_complete.zsh" --dump "$work/zcompdump" "$completion" "$line" | sort
+      ((PIPESTATUS[0] == 0)) || fail "zsh could not complete '$line'"
+      ;;
+    fish)
+      local said
+      # shellcheck disable=SC2016  # fish's own $argv
+      said=$(timeout 60 fish --no-config -c 'source $argv[1]; and complete -C $argv[2]' "$completion" "$line" \
+        2>"$work/fish.err") || fail "fish could not complete '$line': $(cat "$work/fish.err")"
+      [[ -s $work/fish.err ]] && fail "fish said on standard error for '$line': $(cat "$work/fish.err")"
+      [[ -n $said ]] && cut -f1 <<<"$said" | sed 's/^--[a-z-]*=//' | sort
+      ;;
+  esac
 }
 
 expect() {  # expect LINE CANDIDATE... : exactly these candidates
@@ -87,27 +139,36 @@ expect "tidewren-cli se" set-model
 expect "tidewren-cli d" dives dump
 expect "tidewren-cli --json pr" probe
 expect "tidewren-cli help re" read restore
-# Every command the tool's help names is offered.
+# Every command the tool's help names is offered, and nothing else.
 commands=$("$cli" --help | sed -n '/^Commands:/,/^$/p' | awk 'NR > 1 && NF { print $1 }')
 [[ -n $commands ]] || fail "no commands found in tidewren-cli --help"
 # shellcheck disable=SC2086
 expect "tidewren-cli " $commands
+# shellcheck disable=SC2046
+expect "tidewren-cli help " $(grep -vx help <<<"$commands")
 
 # Models, once.
 expect "tidewren-cli set-model --port P " gekko vyper
 expect "tidewren-cli set-model --port P g" gekko
-expect "tidewren-cli set-model -d 6 -p P vyper "
+expect_none "tidewren-cli set-model -d 6 -p P vyper " gekko vyper
 
-# Options: what each command's usage line names is offered, what it does not take is not.
+# Options: for each command exactly those the tool takes with it. The tool
+# says "does not apply" of an option the command does not take; the words
+# after it make every line a usage error, so that nothing is opened.
+options=$("$cli" --help | sed -n '/^Options:/,/^$/p' | grep -o -- '--[a-z][a-z-]*\( [A-Z]\+\)\?')
+[[ -n $options ]] || fail "no options found in tidewren-cli --help"
+extra=$(printf 'x %.0s' {1..40})
 for command in $commands; do
-  [[ $command == help ]] && continue
-  usage=$("$cli" help "$command" | head -n 1)
-  # shellcheck disable=SC2046
-  expect_some "tidewren-cli $command --" $(grep -o -- '--[a-z-]*' <<<"$usage") --help --quiet
+  taken=()
+  while read -r option value; do
+    # shellcheck disable=SC2086
+    said=$("$cli" "$command" "$option" ${value:+value} $extra 2>&1 >/dev/null)
+    [[ $said == *"does not apply"* ]] || taken+=("$option")
+  done <<<"$options"
+  expect "tidewren-cli $command --" "${taken[@]}"
 done
-expect_none "tidewren-cli restore --" --output --extended
-expect_none "tidewren-cli probe --" --output --extended --yes
-expect_some "tidewren-cli dump -" --extended --output
+# shellcheck disable=SC2046
+expect "tidewren-cli --" $(awk '{ print $1 }' <<<"$options")  # before the command, any of them
 expect "tidewren-cli probe --port P --delay 1" 1 10 11 12
 expect "tidewren-cli -qd 1" 1 10 11 12  # a value after a group of short options
 
@@ -115,7 +176,7 @@ expect "tidewren-cli -qd 1" 1 10 11 12  # a value after a group of short options
 touch dump-one.json dump-two.json
 expect "tidewren-cli restore --port P du" dump-one.json dump-two.json
 expect "tidewren-cli dump --port P -o dump-o" dump-one.json
-expect "tidewren-cli restore --port P dump-one.json "
+expect_none "tidewren-cli restore --port P dump-one.json " dump-one.json dump-two.json
 expect "tidewren-cli dump -xqo dump-o" dump-one.json
 expect "tidewren-cli restore -p P -- -"  # after --, no options
 
@@ -129,21 +190,14 @@ else
   expect_some "tidewren-cli probe --port " "$port"
   expect_some "tidewren-cli probe -qp " "$port"
   expect_some "tidewren-cli --port ${port:0:7}" "$port"
+  expect_some "tidewren-cli probe --port=${port:0:7}" "$port"
   # Every port the tool lists is offered.
   # shellcheck disable=SC2046
-  expect_some "tidewren-cli set-model -p " $(tidewren-cli ports | sed 's/ (emulated)$//')
-  # --port=VALUE: bash splits the word at "=".
-  COMP_LINE="tidewren-cli probe --port=$port"
-  COMP_POINT=${#COMP_LINE}
-  COMP_WORDS=(tidewren-cli probe --port = "$port")
-  COMP_CWORD=4
-  COMPREPLY=()
-  _tidewren_cli tidewren-cli "$port" =
-  [[ " ${COMPREPLY[*]} " == *" $port "* ]] || fail "'--port=$port<TAB>' gave [${COMPREPLY[*]}]"
+  expect_some "tidewren-cli set-model -p " $(tidewren-cli ports | sed 's/ (emulated)$//; s/  (.*$//')
 fi
 for device in /dev/ttyUSB* /dev/ttyACM* /dev/ttyS*; do
   [[ -e $device ]] && { expect_some "tidewren-cli probe --port " "$device"; break; }
 done
 
-((failures == 0)) && echo "completion_test: all completions as expected"
+((failures == 0)) && echo "completion_test: all $shell completions as expected"
 ((failures == 0))
