@@ -60,7 +60,7 @@ for prefix in /usr/local /opt/tidewren; do
   for p in "${programs[@]}"; do
     exe=$tree/bin/$p
     [[ -x $exe ]] || { fail "--prefix $prefix: no bin/$p"; continue; }
-    if readelf -d "$exe" | grep -q 'NEEDED.*libtidewren'; then
+    if grep -q 'NEEDED.*libtidewren' <(readelf -d "$exe"); then
       resolved=$(ldd "$exe" | awk '/libtidewren/ {print ($3 == "not" ? "nowhere (not found)" : $3)}')
       [[ $resolved == "$tree"/* ]] ||
         fail "--prefix $prefix: bin/$p loads libtidewren from '$resolved'"

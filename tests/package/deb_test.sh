@@ -1,0 +1,386 @@
+#!/usr/bin/env bash
+# The Debian packages, made as the README says and checked as a user of them
+# would:
+#
+#  - `dpkg-buildpackage -us -uc -b` on a copy of the sources (the tracked and
+#    the new files, without build directories), so that nothing is written
+#    into the checkout, makes tidewren, libtidewren1 and libtidewren-dev (and
+#    their -dbgsym packages) at the project's version;
+#  - lintian --pedantic finds nothing: no error, no warning, no tag at all;
+#  - the control fields, the dependencies between the three packages, the
+#    library's SONAME, shlibs, symbols file (every function of the header)
+#    and ldconfig trigger; no file outside /usr, none in two packages, no run
+#    path, no path of the build; the copyright file in Debian's format with
+#    LICENSE's holder and text;
+#  - unpacked together into an empty directory (dpkg-deb -x: the files as the
+#    packages ship them, used with this system's libraries, which a root
+#    without them could not run), the programs start on the packaged
+#    library: tidewren-cli probes a packaged tidewren-sim, the window makes
+#    the model change by itself under Xvfb; a C99 program builds against the
+#    library through pkg-config and through find_package(Tidewren) and runs;
+#    the desktop entry and AppStream metainfo validate.
+#
+# Usage: deb_test.sh SOURCE-DIR
+# DEB_BUILD_OPTIONS passes through to dpkg-buildpackage (CI: "nocheck parallel=N").
+set -uo pipefail
+
+source_dir=$(realpath "$1")
+tests_dir=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=../support/fail.sh
+source "$tests_dir/support/fail.sh"
+# shellcheck source=../support/running_copies.sh
+source "$tests_dir/support/running_copies.sh"
+# shellcheck source=../../scripts/sim-port.sh
+source "$tests_dir/../scripts/sim-port.sh"
+die() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+note() { echo "-- $*"; }
+
+for tool in dpkg-buildpackage dpkg-deb lintian cmake pkg-config cc readelf ldd \
+    desktop-file-validate appstreamcli xvfb-run; do
+  command -v "$tool" >/dev/null ||
+    die "$tool is missing (scripts/install-deps.sh --package installs what the package test needs)"
+done
+
+version=$(sed -n 's/^project(Tidewren VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+[[ -n $version ]] || die "no project version in $source_dir/CMakeLists.txt"
+arch=$(dpkg --print-architecture)
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+
+work=$(mktemp -d)
+sim_pid=
+cleanup() {
+  if [[ -n $sim_pid ]] && kill -0 "$sim_pid" 2>/dev/null; then
+    kill -TERM "$sim_pid"
+    wait "$sim_pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# The programs save settings and announce emulated ports: keep that in here.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$XDG_CONFIG_HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset LD_LIBRARY_PATH PKG_CONFIG_PATH PKG_CONFIG_SYSROOT_DIR
+
+# ---- Build ------------------------------------------------------------------
+
+# The sources as they are now: in a git checkout its tracked files and the new
+# ones it does not ignore; elsewhere the tree without build directories.
+copy=$work/src/tidewren-$version
+mkdir -p "$copy"
+if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' f; do [[ -e $f || -L $f ]] && printf '%s\0' "$f"; done |
+    tar --null -T - -cf -) | tar -C "$copy" -xf - || die "copying the sources failed"
+else
+  tar -C "$source_dir" --exclude=./.git --exclude='./build*' --exclude=./fuzz-corpus -cf - . |
+    tar -C "$copy" -xf - || die "copying the sources failed"
+fi
+
+note "dpkg-buildpackage -us -uc -b (DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS:-})"
+started=$SECONDS
+(cd "$copy" && dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1 ||
+  { grep -m 20 -E -B 2 -A 4 'error:|CMake Error|Error [0-9]' "$work/build.log" >&2 || tail -n 40 "$work/build.log" >&2
+    die "dpkg-buildpackage failed (its errors are above)"; }
+note "built in $((SECONDS - started)) s"
+out_dir=$work/src
+changes=$out_dir/tidewren_${version}_${arch}.changes
+[[ -f $changes ]] || die "no $(basename "$changes"); made: $(ls "$out_dir")"
+
+packages=(tidewren libtidewren1 libtidewren-dev)
+declare -A deb
+for p in "${packages[@]}"; do
+  deb[$p]=$out_dir/${p}_${version}_${arch}.deb
+  [[ -f ${deb[$p]} ]] || die "no ${p}_${version}_${arch}.deb (is debian/changelog at $version?); made: $(ls "$out_dir")"
+done
+mapfile -t others < <(find "$out_dir" -maxdepth 1 -name '*.deb' -printf '%f\n' |
+  grep -vxE "(tidewren|libtidewren1|libtidewren-dev)(-dbgsym)?_${version//./\\.}_${arch}\.deb")
+[[ ${#others[@]} -eq 0 ]] || fail "packages nobody asked for: ${others[*]}"
+
+# ---- lintian ------------------------------------------------------------------
+
+note "lintian --pedantic -I -E $(basename "$changes")"
+lintian --pedantic -I -E "$changes" >"$work/lintian.out" 2>"$work/lintian.err"
+lintian_status=$?
+cat "$work/lintian.out"
+# Its only other output is the notice that it runs as root.
+grep -v '^running with root privileges is not recommended!$' "$work/lintian.err" >&2
+[[ $lintian_status -eq 0 ]] || fail "lintian ended with status $lintian_status"
+# Every tag, information and pedantic ones included, is fixed rather than lived with.
+tags=$(grep -E '^[EWIPX]: ' "$work/lintian.out")
+[[ -z $tags ]] || fail "lintian tags: $tags"
+
+# ---- Control fields -------------------------------------------------------------
+
+field() { dpkg-deb -f "${deb[$1]}" "$2"; }
+for p in "${packages[@]}"; do
+  [[ $(field "$p" Package) == "$p" ]] || fail "$p: Package: $(field "$p" Package)"
+  [[ $(field "$p" Version) == "$version" ]] || fail "$p: Version $(field "$p" Version), expected $version"
+  [[ $(field "$p" Architecture) == "$arch" ]] || fail "$p: Architecture: $(field "$p" Architecture)"
+  [[ $(field "$p" Maintainer) =~ ^[^\<]+\ \<[^\>]+@[^\>]+\>$ ]] ||
+    fail "$p: Maintainer is not 'Name <address>': $(field "$p" Maintainer)"
+  [[ -n $(field "$p" Section) ]] || fail "$p: no Section"
+  [[ -z $(field "$p" Homepage) ]] || fail "$p: a Homepage, while the project has none: $(field "$p" Homepage)"
+  [[ $(field "$p" Description | wc -l) -ge 2 ]] || fail "$p: Description has no long text"
+done
+for p in libtidewren1 libtidewren-dev; do
+  [[ $(field "$p" Multi-Arch) == same ]] || fail "$p: Multi-Arch '$(field "$p" Multi-Arch)', expected same"
+done
+
+# Depends as NAME or "NAME (OP VERSION)", one per line.
+depends_of() { field "$1" Depends | tr ',' '\n' | sed -e 's/^ *//' -e 's/ *$//'; }
+expect_depends() {  # PACKAGE RELATION...
+  local p=$1 relation
+  shift
+  for relation in "$@"; do
+    if [[ $relation == *'('* ]]; then
+      grep -qxF "$relation" <(depends_of "$p") || fail "$p: Depends lacks '$relation': $(field "$p" Depends)"
+    else
+      grep -qxF "$relation" <(depends_of "$p" | awk '{print $1}') ||
+        fail "$p: Depends lacks $relation: $(field "$p" Depends)"
+    fi
+  done
+}
+# From dpkg-shlibdeps: the runtimes, Qt for the window, and the library through
+# its symbols file; the SVG plugin for the icon is named by hand.
+expect_depends tidewren libc6 libstdc++6 libqt6widgets6 libqt6svg6 "libtidewren1 (>= $version)"
+expect_depends libtidewren1 libc6 libstdc++6
+expect_depends libtidewren-dev "libtidewren1 (= $version)"
+
+# ---- Files -------------------------------------------------------------------
+
+root=$work/root
+mkdir -p "$root"
+for p in "${packages[@]}"; do
+  dpkg-deb -c "${deb[$p]}" | awk -v p="$p" '$1 !~ /^d/ {print $6, p}' >>"$work/contents"
+  dpkg-deb -x "${deb[$p]}" "$root" || die "dpkg-deb -x ${deb[$p]} failed"
+done
+outside=$(awk '$1 !~ /^\.\/usr\// || $1 ~ /^\.\/usr\/local\// {print}' "$work/contents")
+[[ -z $outside ]] || fail "files outside /usr or in /usr/local: $outside"
+twice=$(awk '{print $1}' "$work/contents" | sort | uniq -d)
+[[ -z $twice ]] || fail "files in two packages: $twice"
+
+lib=$root/usr/lib/$multiarch
+programs=(tidewren tidewren-cli tidewren-sim)
+man_pages=()
+for page in "$source_dir"/data/man/*.1; do man_pages+=("usr/share/man/man1/$(basename "$page").gz"); done
+declare -A expected_files=(
+  [tidewren]="${programs[*]/#/usr/bin/} ${man_pages[*]}
+              usr/share/bash-completion/completions/tidewren-cli"
+  [libtidewren1]="usr/lib/$multiarch/libtidewren.so.1"
+  [libtidewren-dev]="usr/include/tidewren/sapi.h usr/lib/$multiarch/libtidewren.so
+                     usr/lib/$multiarch/pkgconfig/tidewren.pc
+                     usr/lib/$multiarch/cmake/Tidewren/TidewrenConfig.cmake
+                     usr/lib/$multiarch/cmake/Tidewren/TidewrenConfigVersion.cmake"
+)
+for p in "${packages[@]}"; do
+  for f in ${expected_files[$p]} usr/share/doc/$p/copyright usr/share/doc/$p/changelog.gz; do
+    grep -qxF "./$f $p" "$work/contents" || fail "$p lacks /$f"
+  done
+done
+[[ -e $lib/libtidewren.so.1 ]] || die "cannot go on without the library"
+
+# The library: its SONAME is the package's name, with shlibs, symbols and the
+# ldconfig trigger in the package.
+soname=$(readelf -d "$lib/libtidewren.so.1" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[[ $soname == libtidewren.so.1 ]] || fail "the library's SONAME is '$soname', the package is libtidewren1"
+control=$work/control-libtidewren1
+dpkg-deb -e "${deb[libtidewren1]}" "$control"
+[[ $(cat "$control/shlibs" 2>/dev/null) == "libtidewren 1 libtidewren1 (>= $version)" ]] ||
+  fail "libtidewren1: shlibs is '$(cat "$control/shlibs" 2>/dev/null)'"
+grep -qx 'activate-noawait ldconfig' "$control/triggers" 2>/dev/null ||
+  fail "libtidewren1: no ldconfig trigger"
+header_functions=$(grep -o 'SAPI_CALL sAPI_[A-Za-z_]*(' "$root/usr/include/tidewren/sapi.h" |
+  sed -e 's/^SAPI_CALL //' -e 's/($//' | sort)
+exported=$(readelf --dyn-syms -W "$lib/libtidewren.so.1" |
+  awk '$7 != "UND" && $5 == "GLOBAL" && $4 == "FUNC" {print $8}' | sort)
+in_symbols=$(sed -n 's/^ \(sAPI_[A-Za-z_]*\)@Base .*/\1/p' "$control/symbols" 2>/dev/null | sort)
+[[ -n $header_functions ]] || fail "no sAPI_ function found in the header"
+[[ $exported == "$header_functions" ]] ||
+  fail "the library exports other functions than the header declares: $(diff <(echo "$header_functions") <(echo "$exported"))"
+[[ $in_symbols == "$header_functions" ]] ||
+  fail "the symbols file lists other functions than the header declares: $(diff <(echo "$header_functions") <(echo "$in_symbols"))"
+
+# Stripped, hardened, no run path, and nothing pointing back into the build.
+while IFS= read -r -d '' f; do
+  [[ $(head -c 4 "$f") == $'\x7fELF' ]] || continue
+  name=${f#"$root"}
+  dynamic=$(readelf -d "$f")
+  rpath=$(grep -E '\((RPATH|RUNPATH)\)' <<<"$dynamic")
+  [[ -z $rpath ]] || fail "$name has a run path: $rpath"
+  grep -q 'FLAGS.*BIND_NOW' <<<"$dynamic" || fail "$name is not linked with -z now"
+  sections=$(readelf -S -W "$f")
+  if grep -qE ' \.(debug_info|comment|symtab) ' <<<"$sections"; then
+    fail "$name is not stripped: $(grep -oE ' \.(debug_info|comment|symtab) ' <<<"$sections" | tr -d '\n')"
+  fi
+  grep -qE '__[a-z]+_chk@' <(readelf --dyn-syms -W "$f") || fail "$name calls no fortified function"
+done < <(find "$root/usr/bin" "$lib" -maxdepth 1 -type f -print0)
+leaks=$(grep -rlF -e "$work" -e "$source_dir" "$root" 2>/dev/null)
+[[ -z $leaks ]] || fail "files name the build or source directory: ${leaks//$root/}"
+
+# The copyright file: Debian's machine-readable format, LICENSE's holder and text.
+copyright=$root/usr/share/doc/tidewren/copyright
+[[ $(head -n 1 "$copyright") == \
+   "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] ||
+  fail "copyright: first line is not the Format field"
+bad_lines=$(grep -nEv '^$|^[A-Za-z-]+: ?|^ ' "$copyright")
+[[ -z $bad_lines ]] || fail "copyright: neither field nor continuation: $bad_lines"
+holder=$(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")
+files_paragraph=$(awk '/^Files: \*$/{p=1} p&&/^$/{exit} p' "$copyright")
+grep -qxF "Copyright: $holder" <<<"$files_paragraph" ||
+  fail "copyright: the 'Files: *' paragraph lacks 'Copyright: $holder' (LICENSE's holder)"
+grep -qx "License: Expat" <<<"$files_paragraph" ||
+  fail "copyright: the 'Files: *' paragraph lacks 'License: Expat'"
+license_text=$(awk '/^License: Expat$/{n++} n==2&&!/^License: /{ if (!/^ /) exit; print }' "$copyright" |
+  sed -e 's/^ \.$//' -e 's/^ //')
+[[ $license_text == "$(sed -n '/^Permission is hereby granted/,$p' "$source_dir/LICENSE")" ]] ||
+  fail "copyright: the license text differs from LICENSE"
+for p in libtidewren1 libtidewren-dev; do
+  cmp -s "$copyright" "$root/usr/share/doc/$p/copyright" || fail "$p: another copyright file than tidewren's"
+done
+
+# ---- The programs, on the packaged library ---------------------------------------
+
+export LD_LIBRARY_PATH=$lib
+for p in "${programs[@]}"; do
+  exe=$root/usr/bin/$p
+  grep -q 'NEEDED.*libtidewren' <(readelf -d "$exe") || continue
+  resolved=$(ldd "$exe" | awk '/libtidewren/ {print ($3 == "not" ? "nowhere (not found)" : $3)}')
+  [[ $resolved == "$lib"/* ]] || fail "$p loads libtidewren from '$resolved', not from the package"
+done
+for p in "${programs[@]}"; do
+  out=$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/$p" --version 2>&1)
+  [[ $out == "$p $version" ]] || fail "$p --version: '$out'"
+done
+
+# tidewren-cli reads the model the emulator holds.
+"$root/usr/bin/tidewren-sim" --model gekko >"$work/sim.out" 2>"$work/sim.err" &
+sim_pid=$!
+if ! port=$(wait_for_sim_port "$work/sim.out" "$sim_pid"); then
+  fail "tidewren-sim from the package did not start: $(cat "$work/sim.err")"
+else
+  out=$("$root/usr/bin/tidewren-cli" --quiet probe --port "$port" 2>&1)
+  [[ $out == Gekko ]] || fail "tidewren-cli probe against tidewren-sim: '$out', expected Gekko"
+fi
+kill -TERM "$sim_pid" 2>/dev/null
+wait "$sim_pid" 2>/dev/null
+sim_pid=
+left=$(running_copies "$root/usr/bin/tidewren-sim")
+[[ -z $left ]] || fail "tidewren-sim from the package still runs after the test stopped it: pid $left"
+
+# The window presses "Do It" by itself under Xvfb against a packaged emulator
+# and the emulator then holds the new model code.
+note "the window under Xvfb (tests/app/end_to_end.sh)"
+bash "$tests_dir/app/end_to_end.sh" "$root/usr/bin/tidewren" "$root/usr/bin/tidewren-sim" \
+  >"$work/window.log" 2>&1 || fail "the packaged window: $(cat "$work/window.log")"
+unset LD_LIBRARY_PATH
+
+# ---- A C program on the packaged library ---------------------------------------
+
+cat >"$work/use_sapi.c" <<'EOF'
+/* Opens a port that does not exist and reports what the library says. */
+#include <stdio.h>
+#include <tidewren/sapi.h>
+
+int main(void) {
+  const char *message = NULL;
+  int32_t opened = sAPI_OpenCommPort("/nonexistent/tidewren-port", 3);
+  int32_t code = sAPI_GetErrorMessage(&message);
+  printf("opened %d, delay %d, error %d: %s\n", (int)opened, (int)sAPI_SetCommDelay(0),
+         (int)code, message != NULL ? message : "(none)");
+  return 0;
+}
+EOF
+check_use_sapi() {  # how it was built, the program
+  local what=$1 exe=$2 resolved out
+  resolved=$(ldd "$exe" | awk '/libtidewren/ {print ($3 == "not" ? "nowhere (not found)" : $3)}')
+  [[ $resolved == "$lib"/* ]] || fail "$what: the program loads libtidewren from '$resolved'"
+  out=$("$exe" 2>&1)
+  [[ $out =~ ^opened\ 0,\ delay\ 3,\ error\ [1-9][0-9]*:\ Can\'t\ Open\ Com\ Port$ ]] ||
+    fail "$what: the program printed '$out'"
+}
+
+# pkg-config, on the unpacked tree as a sysroot.
+export PKG_CONFIG_LIBDIR=$lib/pkgconfig PKG_CONFIG_SYSROOT_DIR=$root
+pc_dirs=$(for v in prefix libdir includedir; do PKG_CONFIG_SYSROOT_DIR='' pkg-config --variable=$v tidewren; done)
+[[ $pc_dirs == "/usr"$'\n'"/usr/lib/$multiarch"$'\n'"/usr/include" ]] ||
+  fail "tidewren.pc: prefix, libdir, includedir: $(echo $pc_dirs)"
+[[ $(pkg-config --modversion tidewren) == "$version" ]] || fail "tidewren.pc: version $(pkg-config --modversion tidewren)"
+read -r -a pc_flags <<<"$(pkg-config --cflags --libs tidewren)"
+if cc -std=c99 -pedantic -Wall -Wextra -Werror "$work/use_sapi.c" "${pc_flags[@]}" \
+    -o "$work/use_sapi_pkgconfig" 2>"$work/cc.log"; then
+  LD_LIBRARY_PATH=$lib check_use_sapi pkg-config "$work/use_sapi_pkgconfig"
+else
+  fail "the C program does not build with pkg-config (${pc_flags[*]}): $(cat "$work/cc.log")"
+fi
+unset PKG_CONFIG_LIBDIR PKG_CONFIG_SYSROOT_DIR
+
+# CMake, find_package(Tidewren) from the unpacked tree.
+mkdir -p "$work/consumer"
+cp "$work/use_sapi.c" "$work/consumer/"
+cat >"$work/consumer/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.25)
+project(UseTidewren LANGUAGES C)
+find_package(Tidewren REQUIRED)
+file(WRITE ${CMAKE_BINARY_DIR}/tidewren_dir.txt "${Tidewren_DIR}")
+add_executable(use_sapi use_sapi.c)
+set_target_properties(use_sapi PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+target_compile_options(use_sapi PRIVATE -pedantic -Wall -Wextra -Werror)
+target_link_libraries(use_sapi PRIVATE Tidewren::tidewren)
+EOF
+if cmake -S "$work/consumer" -B "$work/consumer/build" -DCMAKE_PREFIX_PATH="$root/usr" \
+      >"$work/consumer.log" 2>&1 &&
+    cmake --build "$work/consumer/build" >>"$work/consumer.log" 2>&1; then
+  found=$(cat "$work/consumer/build/tidewren_dir.txt")
+  [[ $found == "$lib/cmake/Tidewren" ]] || fail "find_package(Tidewren) found '$found'"
+  # Linked by the full path CMake imported: it runs without LD_LIBRARY_PATH.
+  check_use_sapi CMake "$work/consumer/build/use_sapi"
+else
+  fail "the C program does not build with find_package(Tidewren): $(cat "$work/consumer.log")"
+fi
+
+# ---- Desktop entry and AppStream metainfo -------------------------------------
+
+shopt -s nullglob
+desktops=("$root"/usr/share/applications/*.desktop)
+metainfos=("$root"/usr/share/metainfo/*.xml)
+source_desktops=("$source_dir"/data/*.desktop)
+source_metainfos=("$source_dir"/data/*.metainfo.xml)
+shopt -u nullglob
+[[ ${#source_desktops[@]} -gt 0 && ${#source_metainfos[@]} -gt 0 ]] ||
+  fail "the sources have no data/*.desktop or no data/*.metainfo.xml"
+for f in "${source_desktops[@]}"; do
+  [[ -f $root/usr/share/applications/$(basename "$f") ]] ||
+    fail "tidewren lacks /usr/share/applications/$(basename "$f")"
+done
+for f in "${source_metainfos[@]}"; do
+  [[ -f $root/usr/share/metainfo/$(basename "$f") ]] ||
+    fail "tidewren lacks /usr/share/metainfo/$(basename "$f")"
+done
+for f in "${desktops[@]}"; do
+  name=${f#"$root"}
+  out=$(desktop-file-validate "$f" 2>&1) || fail "desktop-file-validate $name: $out"
+  [[ -z $out ]] || note "desktop-file-validate $name: $out"
+  exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$f" | head -n 1)
+  [[ -x $root/usr/bin/${exec_program##*/} ]] || fail "$name: Exec names '$exec_program', not a program of the package"
+  icon=$(sed -n 's/^Icon=//p' "$f" | head -n 1)
+  if [[ -n $icon && -z $(find "$root/usr/share/icons" -name "$icon.*" 2>/dev/null) ]]; then
+    fail "$name: the icon '$icon' is not in the package"
+  fi
+done
+for f in "${metainfos[@]}"; do
+  name=${f#"$root"}
+  out=$(appstreamcli validate --no-net "$f" 2>&1) || fail "appstreamcli validate $name: $out"
+  launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$f")
+  if [[ -n $launchable && ! -f $root/usr/share/applications/$launchable ]]; then
+    fail "$name: launches $launchable, which the package does not install"
+  fi
+done
+
+if [[ $failures -gt 0 ]]; then
+  echo "deb test: $failures check(s) failed" >&2
+  exit 1
+fi
+echo "deb test: ${packages[*]} $version ($arch) build, pass lintian and work unpacked"
