@@ -25,7 +25,10 @@ for option in "$@"; do
   case $option in
     --window) packages+=("${window_packages[@]}") ;;
     --tests) packages+=("${window_packages[@]}" "${test_packages[@]}") ;;
-    --package) packages+=(dpkg-dev file) ;;  # cpack -G DEB with dpkg-shlibdeps
+    # dpkg-buildpackage with debhelper (the build needs the window's packages) and
+    # lintian; the package test adds Xvfb for the window and the data files' validators.
+    --package) packages+=("${window_packages[@]}" debhelper dpkg-dev lintian
+                          xvfb xauth desktop-file-utils appstream) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     # docs/screenshot.sh: Xvfb, a window manager and screen grabs
     --docs) packages+=("${window_packages[@]}" xvfb xauth openbox x11-apps x11-utils netpbm) ;;
