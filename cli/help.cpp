@@ -17,7 +17,8 @@ constexpr const char* kToolDescription =
 
 constexpr const char* kToolFooter = R"TXT(ADDRESS and BYTE are hexadecimal, with or without 0x (24, 0x24); COUNT and N
 are decimal. Results go to standard output; status texts, the progress bar
-(on a terminal) and errors go to standard error.
+(on a terminal) and errors go to standard error, and with --json a failure
+goes to standard output too, as JSON.
 
 Exit status:
   0  success
@@ -107,7 +108,8 @@ constexpr const char* kDivesHelp = R"TXT(Usage: tidewren-cli dives --port PORT [
 Downloads every logged dive and writes them as JSON: "complete", "count" and
 "dives", each dive with its header, profile and trailer in hex and their
 lengths. If the download fails midway, the dives that came are written with
-"complete": false and the exit status is 5.
+"complete": false and the exit status is 5; with --json the failure's "error"
+is then a member of the same document.
 )TXT";
 
 constexpr const char* kDumpHelp = R"TXT(Usage: tidewren-cli dump --port PORT [--extended] [--delay N] [--output FILE]
