@@ -144,8 +144,8 @@ expect_depends() {  # PACKAGE RELATION...
   done
 }
 # From dpkg-shlibdeps: the runtimes, Qt for the window, and the library through
-# its symbols file; the SVG plugin for the icon is named by hand.
-expect_depends tidewren libc6 libstdc++6 libqt6widgets6 libqt6svg6 "libtidewren1 (>= $version)"
+# its symbols file.
+expect_depends tidewren libc6 libstdc++6 libqt6widgets6 "libtidewren1 (>= $version)"
 expect_depends libtidewren1 libc6 libstdc++6
 expect_depends libtidewren-dev "libtidewren1 (= $version)"
 
@@ -167,8 +167,7 @@ programs=(tidewren tidewren-cli tidewren-sim)
 man_pages=()
 for page in "$source_dir"/data/man/*.1; do man_pages+=("usr/share/man/man1/$(basename "$page").gz"); done
 declare -A expected_files=(
-  [tidewren]="${programs[*]/#/usr/bin/} ${man_pages[*]}
-              usr/share/bash-completion/completions/tidewren-cli"
+  [tidewren]="${programs[*]/#/usr/bin/} ${man_pages[*]}"
   [libtidewren1]="usr/lib/$multiarch/libtidewren.so.1"
   [libtidewren-dev]="usr/include/tidewren/sapi.h usr/lib/$multiarch/libtidewren.so
                      usr/lib/$multiarch/pkgconfig/tidewren.pc
@@ -179,6 +178,11 @@ for p in "${packages[@]}"; do
   for f in ${expected_files[$p]} usr/share/doc/$p/copyright usr/share/doc/$p/changelog.gz; do
     grep -qxF "./$f $p" "$work/contents" || fail "$p lacks /$f"
   done
+done
+# Every shell's completion, wherever data/CMakeLists.txt installs it.
+for f in "$source_dir"/data/completion/*; do
+  grep -qE "^\./usr/share/.*/$(basename "$f") tidewren\$" "$work/contents" ||
+    fail "tidewren lacks the completion $(basename "$f")"
 done
 [[ -e $lib/libtidewren.so.1 ]] || die "cannot go on without the library"
 
