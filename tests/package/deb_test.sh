@@ -102,7 +102,9 @@ mapfile -t others < <(find "$out_dir" -maxdepth 1 -name '*.deb' -printf '%f\n' |
 # ---- lintian ------------------------------------------------------------------
 
 note "lintian --pedantic -I -E $(basename "$changes")"
-lintian --pedantic -I -E "$changes" >"$work/lintian.out" 2>"$work/lintian.err"
+# Its temporary files go with ours: it leaves some behind.
+mkdir -p "$work/lintian-tmp"
+TMPDIR=$work/lintian-tmp lintian --pedantic -I -E "$changes" >"$work/lintian.out" 2>"$work/lintian.err"
 lintian_status=$?
 cat "$work/lintian.out"
 # Its only other output is the notice that it runs as root.
