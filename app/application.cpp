@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QSocketNotifier>
 #include <exception>
@@ -28,8 +29,11 @@ QIcon WindowIcon() {
   int count = 0;
   const WindowIconImage* images = WindowIconImages(count);
   for (int i = 0; i < count; ++i) {
-    QPixmap pixmap;
-    if (pixmap.loadFromData(images[i].png, static_cast<uint>(images[i].length), "PNG")) icon.addPixmap(pixmap);
+    const WindowIconImage& image = images[i];
+    if (image.length != static_cast<std::size_t>(image.size) * image.size * 4) continue;
+    // Wraps the data without copying; the pixmap takes its own copy.
+    icon.addPixmap(QPixmap::fromImage(
+        QImage(image.pixels, image.size, image.size, image.size * 4, QImage::Format_RGBA8888_Premultiplied)));
   }
   return icon;
 }

@@ -12,7 +12,7 @@ namespace {
 // the ports `tidewren-cli ports` lists.
 QStringList MachinePortNames() {
   QStringList names;
-  for (const ports::SerialPort& port : ports::ListSerialPorts()) {
+  for (const ports::SerialPort& port : ports::ListSerialPorts(ports::PortDetails::kPathOnly)) {
     names << QString::fromLocal8Bit(port.path.c_str());
   }
   return names;

@@ -1,8 +1,8 @@
 // Build tool: renders the window's SVG icon at the sizes the window offers and
-// writes them as PNG data into a C++ source, so that the window starts
-// without loading an SVG renderer.
+// writes their pixels (RGBA, premultiplied, byte by byte, so that the order
+// holds on any machine) into a C++ source, so that the window starts without
+// an SVG renderer or an image decoder.
 // Usage: render_window_icon ICON.svg OUTPUT.cpp SIZE...
-#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QGuiApplication>
@@ -13,13 +13,14 @@
 
 namespace {
 
-QByteArray PngOf(const QIcon& icon, int size) {
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  const QImage image = icon.pixmap(size, size).toImage();
-  if (image.size() != QSize(size, size) || !image.save(&buffer, "PNG")) return {};
-  return png;
+QByteArray PixelsOf(const QIcon& icon, int size) {
+  const QImage image = icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+  if (image.size() != QSize(size, size)) return {};
+  QByteArray pixels;
+  for (int y = 0; y < size; ++y) {
+    pixels.append(reinterpret_cast<const char*>(image.constScanLine(y)), size * 4);
+  }
+  return pixels;
 }
 
 QByteArray ArrayOf(const QByteArray& bytes, int size) {
@@ -46,13 +47,13 @@ int main(int argc, char** argv) {
   QByteArray table = "const WindowIconImage kImages[] = {\n";
   for (int i = 3; i < argc; ++i) {
     const int size = QByteArray(argv[i]).toInt();
-    const QByteArray png = PngOf(icon, size);
-    if (png.isEmpty()) {
+    const QByteArray pixels = PixelsOf(icon, size);
+    if (pixels.isEmpty()) {
       std::fprintf(stderr, "render_window_icon: cannot render %s at %d pixels (is the SVG icon engine there?)\n",
                    argv[1], size);
       return 1;
     }
-    source += ArrayOf(png, size);
+    source += ArrayOf(pixels, size);
     table += "    {" + QByteArray::number(size) + ", kIcon" + QByteArray::number(size) + ", sizeof kIcon" +
              QByteArray::number(size) + "},\n";
   }

@@ -7,9 +7,9 @@
 namespace tidewren::app {
 
 struct WindowIconImage {
-  int size;  // width and height in pixels
-  const unsigned char* png;
-  std::size_t length;
+  int size;                     // width and height in pixels
+  const unsigned char* pixels;  // RGBA, premultiplied, row by row without padding
+  std::size_t length;           // size * size * 4
 };
 
 // The images, smallest first; `count` receives how many there are.

@@ -10,6 +10,6 @@
 namespace tidewren::ports {
 
 // Appends the ports found, unsorted.
-void AddHardwarePorts(std::vector<SerialPort>& ports);
+void AddHardwarePorts(std::vector<SerialPort>& ports, PortDetails details);
 
 }  // namespace tidewren::ports

@@ -111,11 +111,11 @@ void AddUdevDetails(udev* context, const std::string& name, SerialPort& port) {
 
 }  // namespace
 
-void AddHardwarePorts(std::vector<SerialPort>& ports) {
+void AddHardwarePorts(std::vector<SerialPort>& ports, [[maybe_unused]] PortDetails details) {
   const std::vector<std::string> names = SerialDeviceNames();
   if (names.empty()) return;
 #if defined(TIDEWREN_HAVE_LIBUDEV)
-  udev* context = udev_new();
+  udev* context = details == PortDetails::kAll ? udev_new() : nullptr;
 #endif
   for (const std::string& name : names) {
     SerialPort port;

@@ -6,7 +6,7 @@ namespace tidewren::ports {
 
 // The machine's serial device map: one value per port, its data the port's
 // name ("COM3"), which is what the link opens.
-void AddHardwarePorts(std::vector<SerialPort>& ports) {
+void AddHardwarePorts(std::vector<SerialPort>& ports, PortDetails) {
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_QUERY_VALUE, &key) !=
       ERROR_SUCCESS) {

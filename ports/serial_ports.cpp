@@ -28,9 +28,9 @@ void AddStableNames(const std::vector<std::string>& links, SerialPort& port) {
   }
 }
 
-std::vector<SerialPort> ListSerialPorts() {
+std::vector<SerialPort> ListSerialPorts(PortDetails details) {
   std::vector<SerialPort> ports;
-  AddHardwarePorts(ports);
+  AddHardwarePorts(ports, details);
   for (const std::string& path : AnnouncedPorts()) {
     SerialPort port;
     port.path = path;

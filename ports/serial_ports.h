@@ -30,8 +30,12 @@ struct SerialPort {
   std::optional<UsbAdapter> usb;
 };
 
+// What to find out about each port: all there is, or its path alone (the
+// window's list, which needs nothing more and asks no device database).
+enum class PortDetails { kAll, kPathOnly };
+
 // Sorted by path without regard to case; a path appears once.
-std::vector<SerialPort> ListSerialPorts();
+std::vector<SerialPort> ListSerialPorts(PortDetails details = PortDetails::kAll);
 
 // Files `links` (a device's symlinks, as udev names them) under the port's
 // by-id and by-path names, in their given order; other links are left out.

@@ -50,5 +50,14 @@ TEST(SerialDevices, TheUsbAdapterAndTheUartCarryWhatUdevKnows) {
   EXPECT_TRUE(uart->byId.empty());
 }
 
+TEST(SerialDevices, PathsAloneAreTheSamePortsWithoutDetails) {
+  const std::vector<SerialPort> ports = ListSerialPorts(PortDetails::kPathOnly);
+  EXPECT_EQ(Paths(ports), Paths(ListSerialPorts()));
+  for (const SerialPort& port : ports) {
+    EXPECT_FALSE(port.usb.has_value()) << port.path;
+    EXPECT_TRUE(port.byId.empty() && port.byPath.empty()) << port.path;
+  }
+}
+
 }  // namespace
 }  // namespace tidewren::ports
