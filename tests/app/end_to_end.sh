@@ -8,6 +8,8 @@
 # Runs under Xvfb when xvfb-run is there, else on the offscreen platform.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/sim-port.sh"
+# fail_if_children_left; its fail() is replaced by this script's own below.
+source "$(dirname "$0")/../support/fail.sh"
 app=$1
 sim=$2
 screenshot=${3:-}
@@ -65,3 +67,4 @@ model=$(od -An -tx1 -j 36 -N 1 "$work/memory.bin" | tr -d ' ')
 [[ $model == 0a ]] || fail "model code at 0x24 is 0x$model, expected 0x0a"
 grep -qx "Port=$port" "$XDG_CONFIG_HOME/Varnholt/Tidewren.conf" || fail "the port was not saved at close"
 echo "end_to_end: model code at 0x24 is now 0x$model"
+fail_if_children_left

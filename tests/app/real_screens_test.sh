@@ -89,5 +89,6 @@ check_screen() {  # check_screen NAME SCREEN-WxH SCALE EXPECTED-X-Y|any
 check_screen "1024x768" 1024x768 1 "605 321"
 check_screen "800x600" 800x600 1 any
 check_screen "1920x1080 at scale 2" 1920x1080 2 any
+fail_if_children_left
 
 ((failures == 0))

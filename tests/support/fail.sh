@@ -5,3 +5,12 @@ fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
 }
+
+# `fail_if_children_left`: a test's last check, once it has stopped what it
+# started: any process the test script started that still runs is a fault.
+fail_if_children_left() {
+  local left
+  # The command substitution's own shell is a child too: it is left out.
+  left=$(self=$BASHPID && ps -o pid=,args= --ppid "$$" | awk -v self="$self" '$1 != self')
+  [[ -z $left ]] || fail "processes the test started still run: $left"
+}
