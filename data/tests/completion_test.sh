@@ -199,5 +199,10 @@ for device in /dev/ttyUSB* /dev/ttyACM* /dev/ttyS*; do
   [[ -e $device ]] && { expect_some "tidewren-cli probe --port " "$device"; break; }
 done
 
+# The emulator is stopped here, and nothing the test started may remain.
+kill -TERM "$sim_pid" 2>/dev/null && wait "$sim_pid"
+sim_pid=
+fail_if_children_left
+
 ((failures == 0)) && echo "completion_test: all $shell completions as expected"
 ((failures == 0))

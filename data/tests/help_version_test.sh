@@ -84,7 +84,9 @@ if [[ -n ${given[window]:-} ]]; then
   ((rc == 0)) || fail "tidewren without options ended with $rc: $err"
   [[ $(head -n 1 <<<"$out") == "status: Beginning Procedure" && $(tail -n 1 <<<"$out") == "status: Finished" ]] ||
     fail "tidewren without options did not change the model on $port: '$out' $err"
+  kill -TERM "$sim_pid" 2>/dev/null && wait "$sim_pid"
 fi
+fail_if_children_left
 
 ((failures == 0)) && echo "help_version_test: every program answers --help and --version ($version)"
 ((failures == 0))
