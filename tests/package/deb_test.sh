@@ -6,7 +6,8 @@
 #    the new files, without build directories), so that nothing is written
 #    into the checkout, makes tidewren, libtidewren1 and libtidewren-dev (and
 #    their -dbgsym packages) at the project's version;
-#  - lintian --pedantic finds nothing: no error, no warning, no tag at all;
+#  - lintian --pedantic finds nothing in them nor in the source package: no
+#    error, no warning, no tag at all;
 #  - the control fields, the dependencies between the three packages, the
 #    library's SONAME, shlibs, symbols file (every function of the header)
 #    and ldconfig trigger; no file outside /usr, none in two packages, no run
@@ -79,6 +80,12 @@ else
     tar -C "$copy" -xf - || die "copying the sources failed"
 fi
 
+# The source package too, for lintian's checks of debian/ (before the build,
+# which leaves its files in the tree).
+(cd "$work/src" && dpkg-source -b "$(basename "$copy")") >"$work/source.log" 2>&1 ||
+  { cat "$work/source.log" >&2; die "dpkg-source -b failed"; }
+dsc=$work/src/tidewren_$version.dsc
+
 note "dpkg-buildpackage -us -uc -b (DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS:-})"
 started=$SECONDS
 (cd "$copy" && dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1 ||
@@ -101,10 +108,10 @@ mapfile -t others < <(find "$out_dir" -maxdepth 1 -name '*.deb' -printf '%f\n' |
 
 # ---- lintian ------------------------------------------------------------------
 
-note "lintian --pedantic -I -E $(basename "$changes")"
+note "lintian --pedantic -I -E $(basename "$changes") $(basename "$dsc")"
 # Its temporary files go with ours: it leaves some behind.
 mkdir -p "$work/lintian-tmp"
-TMPDIR=$work/lintian-tmp lintian --pedantic -I -E "$changes" >"$work/lintian.out" 2>"$work/lintian.err"
+TMPDIR=$work/lintian-tmp lintian --pedantic -I -E "$changes" "$dsc" >"$work/lintian.out" 2>"$work/lintian.err"
 lintian_status=$?
 cat "$work/lintian.out"
 # Its only other output is the notice that it runs as root.
