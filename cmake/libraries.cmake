@@ -55,7 +55,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TidewrenConfig.cmake
 
 # The pkg-config file is written when it is installed, with the absolute
 # directories of the prefix installed to: the one configured, the one given to
-# `cmake --install --prefix`, or CPack's /usr. Absolute paths let pkg-config
+# `cmake --install --prefix`, or the Debian packages' /usr. Absolute paths let pkg-config
 # leave out the compiler's own directories (-I/usr/include,
 # -L/usr/lib/<arch>) and prepend PKG_CONFIG_SYSROOT_DIR for a staged tree,
 # which a path relative to the file itself allows neither of.
@@ -104,7 +104,7 @@ list(REMOVE_DUPLICATES TIDEWREN_SYSTEM_LIBRARY_DIRS)
 # with the prefix. Installed where it does search (/usr, as in the Debian
 # package), the program gets no run path: none is needed there, and Debian's
 # rules want none. The choice is made when installing, because only then is
-# the prefix known for certain (`cmake --install --prefix`, CPack).
+# the prefix known for certain (`cmake --install --prefix`, debhelper's install).
 function(tidewren_install_program target)
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(WIN32 OR APPLE)

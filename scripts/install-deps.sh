@@ -16,7 +16,6 @@ window_packages=(qt6-base-dev libqt6svg6)
 test_packages=(
   googletest libgtest-dev libgmock-dev
   xvfb xauth libxcb1-dev x11-utils  # the window under a real X server: its input test, its place
-  dpkg-dev file           # the package test (cpack -G DEB with dpkg-shlibdeps)
   desktop-file-utils appstream groff-base man-db bash-completion  # the data files' checks
   zsh fish                # tidewren-cli's zsh and fish completions
   umockdev                # tidewren-cli ports with a faked USB adapter
