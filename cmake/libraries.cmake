@@ -1,6 +1,7 @@
 # libtidewren: the shared library with the C interface (only sAPI_ symbols
-# exported), and tidewren_internal: the same objects as a static library for
-# the tests and the tools that use the link's internals.
+# exported), tidewren_internal: the same objects as a static library for the
+# tests and the tools that use the link's internals, and
+# tidewren_serial_simulated, the tests' serial line.
 set(TIDEWREN_OBJECT_LIBS tidewren_link_obj tidewren_divedata_obj)
 
 set(TIDEWREN_OBJECTS "")
@@ -31,6 +32,14 @@ add_library(tidewren_internal STATIC ${TIDEWREN_OBJECTS})
 target_include_directories(tidewren_internal PUBLIC
   ${PROJECT_SOURCE_DIR}/link/include
   ${PROJECT_SOURCE_DIR})
+
+# The simulated serial backend: a serial line in virtual time with the
+# emulated dive computer behind it, for the tests, the fuzz targets and the
+# benchmark's floor. A library of its own, so that the shipped library never
+# holds this test double.
+add_library(tidewren_serial_simulated STATIC ${PROJECT_SOURCE_DIR}/link/serial/simulated_backend.cpp)
+target_compile_definitions(tidewren_serial_simulated PRIVATE TIDEWREN_LINK_BUILD)
+target_link_libraries(tidewren_serial_simulated PUBLIC tidewren_internal)
 
 install(TARGETS tidewren EXPORT TidewrenTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
