@@ -19,7 +19,7 @@
 #include "link/link_state.h"
 #include "protocol_floor.h"
 #include "sim/dive_log.h"
-#include "tests/support/sim_process.h"
+#include "sim/process/sim_process.h"
 #include "tidewren/sapi.h"
 
 using namespace tidewren;
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   const bench::Floor downloadFloor =
       bench::ComputeFloor(latencyNs, dives, open, [](const char*) { DownloadAndRelease(); });
 
-  std::optional<testing::SimProcess> simulator;
+  std::optional<sim::SimProcess> simulator;
   try {
     simulator.emplace(std::vector<std::string>{"--no-announce", "--latency",
                                                std::to_string(options.latencyMs), "--dives",

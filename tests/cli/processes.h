@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "tests/support/file_contents.h"
-#include "tests/support/sim_process.h"
+#include "sim/process/sim_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace tidewren::cli::testing {
 
 using tidewren::testing::ReadFileBytes;
 using tidewren::testing::ReadFileText;
-using tidewren::testing::SimProcess;
+using tidewren::sim::SimProcess;
 using tidewren::testing::TempDir;
 using tidewren::testing::WriteFileText;
 

@@ -8,12 +8,14 @@
 
 #include "link/link_state.h"
 #include "tests/support/file_contents.h"
-#include "tests/support/sim_process.h"
+#include "sim/process/sim_process.h"
 #include "tests/support/temp_dir.h"
 #include "tidewren/sapi.h"
 
 namespace tidewren::testing {
 namespace {
+
+using sim::SimProcess;
 
 class LinkOverSimTest : public ::testing::Test {
  protected:

@@ -22,7 +22,7 @@
 #include "link/serial/serial_port.h"
 #include "ports/announce.h"
 #include "tests/support/file_contents.h"
-#include "tests/support/sim_process.h"
+#include "sim/process/sim_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
 
@@ -34,7 +34,7 @@ using tidewren::ports::AnnouncedPorts;
 using tidewren::ports::PortAnnouncement;
 using tidewren::ports::ReadAnnouncements;
 using tidewren::testing::ReadFileBytes;
-using tidewren::testing::SimProcess;
+using tidewren::sim::SimProcess;
 using tidewren::testing::TempDir;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;

@@ -1,7 +1,7 @@
-// tidewren-sim as a child process of a test (POSIX only): started with its
-// options, its port path read from the line it prints, ended with SIGTERM
-// (on which it saves its memory image) by Stop or when the object goes, and
-// killed if it does not end, so that no process is left behind.
+// tidewren-sim as a child process of a test or the bench (POSIX only):
+// started with its options, its port path read from the line it prints, ended
+// with SIGTERM (on which it saves its memory image) by Stop or when the object
+// goes, and killed if it does not end, so that no process is left behind.
 #pragma once
 
 #include <sys/types.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tidewren::testing {
+namespace tidewren::sim {
 
 class SimProcess {
  public:
@@ -36,4 +36,4 @@ class SimProcess {
   std::string port_;
 };
 
-}  // namespace tidewren::testing
+}  // namespace tidewren::sim

@@ -1,4 +1,4 @@
-#include "tests/support/sim_process.h"
+#include "sim/process/sim_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,11 +11,14 @@
 #include <stdexcept>
 #include <thread>
 
-#include "tests/support/c_strings.h"
+#include "common/c_strings.h"
 
 extern char** environ;
 
-namespace tidewren::testing {
+namespace tidewren::sim {
+
+using common::CommandLine;
+using common::CStrings;
 
 namespace {
 constexpr std::chrono::seconds kPortLinePatience{10};
@@ -89,4 +92,4 @@ std::string SimProcess::ReadPortLine() {
   }
 }
 
-}  // namespace tidewren::testing
+}  // namespace tidewren::sim
