@@ -1,8 +1,6 @@
 #include "sim/tool/options.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -10,13 +8,33 @@ namespace tidewren::sim {
 
 namespace {
 
+// A number as the help and the manual page spell it: decimal digits, or hex
+// digits after 0x or 0X. A leading zero is decimal (010 is ten); a sign, white
+// space or anything after the digits makes the text no number.
 bool ParseNumber(const std::string& text, long long low, long long high, long long& out) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long long value = std::strtoll(text.c_str(), &end, 0);
-  if (errno != 0 || *end != '\0' || value < low || value > high) return false;
-  out = value;
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const unsigned long long base = hex ? 16 : 10;
+  const std::size_t from = hex ? 2 : 0;
+  if (text.size() <= from) return false;
+  unsigned long long value = 0;
+  for (std::size_t i = from; i < text.size(); ++i) {
+    const char c = text[i];
+    unsigned digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (hex && c >= 'a' && c <= 'f') {
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    } else if (hex && c >= 'A' && c <= 'F') {
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      return false;
+    }
+    if (value > (static_cast<unsigned long long>(INT64_MAX) - digit) / base) return false;  // would pass INT64_MAX
+    value = value * base + digit;
+  }
+  const auto number = static_cast<long long>(value);
+  if (number < low || number > high) return false;
+  out = number;
   return true;
 }
 

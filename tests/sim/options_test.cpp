@@ -19,7 +19,8 @@ TEST(SimOptions, ModelNamesAndNumbers) {
     const char* value;
     std::uint8_t model;
   };
-  for (const Case c : {Case{"vyper", 0x0A}, Case{"gekko", 0x0D}, Case{"0x0A", 0x0A}, Case{"13", 0x0D}}) {
+  for (const Case c : {Case{"vyper", 0x0A}, Case{"gekko", 0x0D}, Case{"0x0A", 0x0A}, Case{"0X0d", 0x0D},
+                      Case{"13", 0x0D}, Case{"010", 10}, Case{"0x010", 0x10}}) {
     SimOptions o;
     std::string error;
     ASSERT_TRUE(Parse({"--model", c.value}, o, error)) << c.value << ": " << error;
@@ -50,6 +51,47 @@ TEST(SimOptions, ValuesReachTheirFieldsInBothSpellings) {
   EXPECT_TRUE(o.faults.dropWrites);
 }
 
+// Every numeric option reads decimal, or hex after 0x/0X; a leading zero is
+// still decimal.
+TEST(SimOptions, NumbersAreDecimalOrHexAfter0x) {
+  struct Case {
+    const char* option;
+    const char* value;
+    long long expected;
+    long long (*field)(const SimOptions&);
+  };
+  const std::vector<Case> cases{
+      {"--latency", "010", 10, [](const SimOptions& o) -> long long { return o.latencyMs; }},
+      {"--latency", "0x10", 16, [](const SimOptions& o) -> long long { return o.latencyMs; }},
+      {"--command-gap", "0800", 800, [](const SimOptions& o) -> long long { return o.commandGapMs; }},
+      {"--memory-seed", "9223372036854775807", INT64_MAX,
+       [](const SimOptions& o) -> long long { return static_cast<long long>(o.memorySeed); }},
+      {"--memory-seed", "0x7FFFFFFFFFFFFFFF", INT64_MAX,
+       [](const SimOptions& o) -> long long { return static_cast<long long>(o.memorySeed); }},
+      {"--dives", "09", 9, [](const SimOptions& o) -> long long { return static_cast<long long>(o.diveCount); }},
+      {"--dive-seed", "0017", 17, [](const SimOptions& o) -> long long { return static_cast<long long>(o.diveSeed); }},
+      {"--answer-from-probe", "010", 10, [](const SimOptions& o) -> long long { return o.faults.answerFromProbe; }},
+      {"--bad-checksum", "010", 10, [](const SimOptions& o) -> long long { return o.faults.badChecksumAnswer; }},
+      {"--split-at", "010", 10, [](const SimOptions& o) -> long long { return o.faults.splitAt; }},
+      {"--split-gap", "010", 10,
+       [](const SimOptions& o) -> long long { return o.faults.splitGapNs / Milliseconds(1); }},
+      {"--cut-answer", "010", 10, [](const SimOptions& o) -> long long { return o.faults.cutAnswer; }},
+      {"--cut-bytes", "010", 10, [](const SimOptions& o) -> long long { return o.faults.cutBytes; }},
+      {"--stray", "010", 10, [](const SimOptions& o) -> long long { return o.faults.strayBytes; }},
+      {"--stray-value", "0XeE", 0xEE, [](const SimOptions& o) -> long long { return o.faults.strayValue; }},
+      {"--stray-value", "0255", 255, [](const SimOptions& o) -> long long { return o.faults.strayValue; }},
+      {"--silent-in-dive", "010", 10, [](const SimOptions& o) -> long long { return o.faults.silentInDive; }},
+      {"--oversize-dive", "010", 10, [](const SimOptions& o) -> long long { return o.faults.oversizeDive; }},
+      {"--oversize-length", "010", 10, [](const SimOptions& o) -> long long { return o.faults.oversizeLength; }},
+  };
+  for (const Case& c : cases) {
+    SimOptions o;
+    std::string error;
+    ASSERT_TRUE(Parse({c.option, c.value}, o, error)) << c.option << " " << c.value << ": " << error;
+    EXPECT_EQ(c.field(o), c.expected) << c.option << " " << c.value;
+  }
+}
+
 TEST(SimOptions, BadCommandLinesAreRefusedWithTheReason) {
   struct Case {
     std::vector<const char*> args;
@@ -60,6 +102,22 @@ TEST(SimOptions, BadCommandLinesAreRefusedWithTheReason) {
       {{"--model", "256"}, "--model"},
       {{"--latency", "-1"}, "--latency"},
       {{"--latency", "5ms"}, "--latency"},
+      {{"--latency", "+5"}, "--latency"},
+      {{"--latency", " 5"}, "--latency"},
+      {{"--latency", "5 "}, "--latency"},
+      {{"--latency", ""}, "--latency"},
+      {{"--latency", "0x"}, "--latency"},
+      {{"--latency", "0x-1"}, "--latency"},
+      {{"--latency", "-0x1"}, "--latency"},
+      {{"--latency", "0b1"}, "--latency"},
+      {{"--latency", "1e3"}, "--latency"},
+      {{"--latency", "0x1g"}, "--latency"},
+      {{"--memory-seed", "9223372036854775808"}, "--memory-seed"},
+      {{"--memory-seed", "0x8000000000000000"}, "--memory-seed"},
+      {{"--dive-seed", "99999999999999999999999"}, "--dive-seed"},
+      {{"--model", "0256"}, "--model"},
+      {{"--model", "0x100"}, "--model"},
+      {{"--stray-value", "0x1FF"}, "--stray-value"},
       {{"--latency"}, "needs a value"},
       {{"--oversize-length", "256"}, "--oversize-length"},
       {{"--silent=1"}, "--silent"},
