@@ -15,30 +15,94 @@ constexpr std::size_t kNowhere = std::string_view::npos;
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// What nlohmann-json says about a string it could not read, and how this
-// reader says it.
-struct StringFault {
-  const char* says;
-  const char* message;
+// nlohmann-json's exception ids for what can stop a parse (see its
+// documentation of parse_error and out_of_range).
+constexpr int kSyntaxError = 101;     // parse_error: a token or a string that JSON does not allow
+constexpr int kNumberOverflow = 406;  // out_of_range: a number beyond a double
+
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// The code point of the four hex digits at `at`; -1 when a character there is
+// not a hex digit, -2 when the text ends first.
+long HexQuad(std::string_view text, std::size_t at) {
+  long value = 0;
+  for (std::size_t i = at; i < at + 4; ++i) {
+    if (i >= text.size()) return -2;
+    const char c = text[i];
+    if (!IsHexDigit(c)) return -1;
+    value = value * 16 + (IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
+  }
+  return value;
+}
+
+// Bytes a UTF-8 sequence takes after its first byte, and the range its
+// second byte must lie in (RFC 3629: no overlong forms, no surrogates,
+// nothing past U+10FFFF); 0 continuation bytes: not a first byte.
+struct Utf8Lead {
+  int more = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
 };
 
-constexpr StringFault kStringFaults[] = {
-    {"control character", "control character in a string"},
-    {"missing closing quote", "unterminated string"},
-    {"must be followed by 4 hex digits", "\\u needs four hexadecimal digits"},
-    {"must be followed by U+DC00..U+DFFF", "\\u escape with a high surrogate needs a low one after it"},
-    {"must follow U+D800..U+DBFF", "\\u escape starts with a low surrogate"},
-    {"forbidden character after backslash", "unknown escape in a string"},
-    {"ill-formed UTF-8", "a string that is not UTF-8"},
-};
+Utf8Lead LeadOf(unsigned char c) {
+  if (c >= 0xC2 && c <= 0xDF) return {1, 0x80, 0xBF};
+  if (c == 0xE0) return {2, 0xA0, 0xBF};
+  if (c == 0xED) return {2, 0x80, 0x9F};
+  if (c >= 0xE1 && c <= 0xEF) return {2, 0x80, 0xBF};
+  if (c == 0xF0) return {3, 0x90, 0xBF};
+  if (c >= 0xF1 && c <= 0xF3) return {3, 0x80, 0xBF};
+  if (c == 0xF4) return {3, 0x80, 0x8F};
+  return {};
+}
 
-// The description in one of nlohmann-json's parse error messages:
-// "[json.exception...] parse error at ...: syntax error while parsing value - DESCRIPTION; last read: '...'".
-std::string Description(const std::string& says) {
-  std::size_t from = says.find(" - ");
-  from = from == std::string::npos ? 0 : from + 3;
-  const std::size_t to = says.find("; last read", from);
-  return says.substr(from, to == std::string::npos ? std::string::npos : to - from);
+// Why JSON refuses the string that opens at `start` (the quote): its first
+// fault by the rules nlohmann-json applies, told from the text itself so that
+// the wording does not hang on the library's messages.
+const char* StringFault(std::string_view text, std::size_t start) {
+  constexpr const char* kUnterminated = "unterminated string";
+  constexpr const char* kNeedsLow = "\\u escape with a high surrogate needs a low one after it";
+  std::size_t at = start + 1;
+  while (at < text.size()) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c == '"') return nullptr;
+    if (c < 0x20) return "control character in a string";
+    if (c >= 0x80) {
+      const Utf8Lead lead = LeadOf(c);
+      if (lead.more == 0) return "a string that is not UTF-8";
+      for (int i = 1; i <= lead.more; ++i) {
+        if (at + i >= text.size()) return kUnterminated;
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        const bool fits = i == 1 ? next >= lead.low && next <= lead.high : next >= 0x80 && next <= 0xBF;
+        if (!fits) return "a string that is not UTF-8";
+      }
+      at += 1 + lead.more;
+      continue;
+    }
+    if (c != '\\') {
+      ++at;
+      continue;
+    }
+    if (at + 1 >= text.size()) return kUnterminated;
+    const char escape = text[at + 1];
+    if (escape != 'u') {
+      if (std::string_view("\"\\/bfnrt").find(escape) == std::string_view::npos) return "unknown escape in a string";
+      at += 2;
+      continue;
+    }
+    const long unit = HexQuad(text, at + 2);
+    if (unit < 0) return unit == -2 ? kUnterminated : "\\u needs four hexadecimal digits";
+    at += 6;
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return "\\u escape starts with a low surrogate";
+    if (unit < 0xD800 || unit > 0xDBFF) continue;
+    if (at < text.size() && text[at] != '\\') return kNeedsLow;
+    if (at + 1 < text.size() && text[at + 1] != 'u') return kNeedsLow;
+    if (at + 2 > text.size()) return kUnterminated;
+    const long low = HexQuad(text, at + 2);
+    if (low < 0) return low == -2 ? kUnterminated : "\\u needs four hexadecimal digits";
+    if (low < 0xDC00 || low > 0xDFFF) return kNeedsLow;
+    at += 6;
+  }
+  return kUnterminated;
 }
 
 std::string Shown(char c) {
@@ -131,8 +195,18 @@ class TreeBuilder final : public nlohmann::json_sax<Json> {
   bool end_object() override { return Close(); }
   bool end_array() override { return Close(); }
 
-  bool parse_error(std::size_t byte, const std::string&, const nlohmann::detail::exception& fault) override {
-    Explain(byte, fault.what());
+  // Worded from the kind of fault (the exception's type and id) and the text
+  // at its place, never from the exception's message.
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& fault) override {
+    const auto* syntax = dynamic_cast<const nlohmann::detail::parse_error*>(&fault);
+    const std::size_t byte = syntax != nullptr ? syntax->byte : position;
+    if (syntax != nullptr && fault.id == kSyntaxError) {
+      Explain(byte);
+    } else if (fault.id == kNumberOverflow) {
+      ExplainValue(NextTokenStart(), byte);
+    } else {
+      Fail(byte > 0 ? byte - 1 : 0, "not JSON text");
+    }
     return false;
   }
 
@@ -256,7 +330,7 @@ class TreeBuilder final : public nlohmann::json_sax<Json> {
     return false;
   }
 
-  void Explain(std::size_t byte, const std::string& says) {
+  void Explain(std::size_t byte) {
     const std::size_t at = SkipSpace(next_);
     const bool comma = at < text_.size() && text_[at] == ',';
     switch (expect_) {
@@ -265,24 +339,24 @@ class TreeBuilder final : public nlohmann::json_sax<Json> {
         return;
       case Expect::kCommaOrEnd:
         if (open_.back()->kind == JsonValue::Kind::kObject) {
-          comma ? ExplainMemberName(SkipSpace(at + 1), byte, says) : AfterValue(at, "expected ',' or '}'");
+          comma ? ExplainMemberName(SkipSpace(at + 1), byte) : AfterValue(at, "expected ',' or '}'");
         } else {
-          comma ? ExplainValue(SkipSpace(at + 1), byte, says) : AfterValue(at, "expected ',' or ']'");
+          comma ? ExplainValue(SkipSpace(at + 1), byte) : AfterValue(at, "expected ',' or ']'");
         }
         return;
       case Expect::kMemberOrEnd:
-        ExplainMemberName(at, byte, says);
+        ExplainMemberName(at, byte);
         return;
       case Expect::kValue:
         if (at >= text_.size() || text_[at] != ':') {
           Fail(at, "expected ':'");
         } else {
-          ExplainValue(SkipSpace(at + 1), byte, says);
+          ExplainValue(SkipSpace(at + 1), byte);
         }
         return;
       case Expect::kRootValue:
       case Expect::kValueOrEnd:
-        ExplainValue(at, byte, says);
+        ExplainValue(at, byte);
         return;
     }
   }
@@ -298,19 +372,19 @@ class TreeBuilder final : public nlohmann::json_sax<Json> {
     }
   }
 
-  void ExplainMemberName(std::size_t at, std::size_t byte, const std::string& says) {
+  void ExplainMemberName(std::size_t at, std::size_t byte) {
     if (at < text_.size() && text_[at] == '"') {
-      ExplainString(byte, says);
+      ExplainString(at, byte);
     } else {
       Fail(at, "expected a member name in double quotes");
     }
   }
 
-  void ExplainValue(std::size_t at, std::size_t byte, const std::string& says) {
+  void ExplainValue(std::size_t at, std::size_t byte) {
     if (at >= text_.size()) {
       Fail(at, "unexpected end of the text");
     } else if (text_[at] == '"') {
-      ExplainString(byte, says);
+      ExplainString(at, byte);
     } else if (text_[at] == '-' || IsDigit(text_[at])) {
       ExplainNumber(at);
     } else {
@@ -318,21 +392,16 @@ class TreeBuilder final : public nlohmann::json_sax<Json> {
     }
   }
 
-  // nlohmann-json stops a string at the byte it could not take; `byte`
-  // counts the bytes read up to and including it.
-  void ExplainString(std::size_t byte, const std::string& says) {
+  // nlohmann-json stops a string that opens at `start` at the byte it could
+  // not take; `byte` counts the bytes read up to and including it.
+  void ExplainString(std::size_t start, std::size_t byte) {
     const std::size_t at = byte > 0 ? byte - 1 : 0;
     if (at >= text_.size()) {
       Fail(text_.size(), "unterminated string");
       return;
     }
-    for (const StringFault& fault : kStringFaults) {
-      if (says.find(fault.says) != std::string::npos) {
-        Fail(at, fault.message);
-        return;
-      }
-    }
-    Fail(at, Description(says));
+    const char* fault = StringFault(text_, start);
+    Fail(at, fault != nullptr ? fault : "a string that JSON does not allow");
   }
 
   void ExplainNumber(std::size_t at) {
@@ -376,8 +445,14 @@ bool ParseJson(std::string_view text, JsonValue& value, std::string& error) {
       value = std::move(builder.root());
       return true;
     }
-  } catch (const Json::exception& e) {  // the SAX parser reports its faults to the builder; this is a fallback
-    error = e.what();
+  } catch (const Json::parse_error& e) {  // the SAX parser reports its faults to the builder; this is a fallback
+    int line = 0;
+    int column = 0;
+    Locator(text).Place(std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size()), line, column);
+    error = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": not JSON text";
+    return false;
+  } catch (const Json::exception&) {
+    error = "not JSON text";
     return false;
   }
   error = builder.failed() ? builder.Failure() : "not JSON text";

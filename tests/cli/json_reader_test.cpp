@@ -94,7 +94,24 @@ INSTANTIATE_TEST_SUITE_P(
                       BadJson{"[\"\xFF\"]", "line 1, column 3: a string that is not UTF-8"},
                       BadJson{std::string("{}\0{}", 5),
                               "line 1, column 3: unexpected text after the end of the JSON value"},
-                      BadJson{std::string("[1, \0]", 6), "line 1, column 5: unexpected character byte 0x00"}));
+                      BadJson{std::string("[1, \0]", 6), "line 1, column 5: unexpected character byte 0x00"},
+                      // Faults inside strings, told apart by where they stand: in a \u escape a
+                      // control character is a missing hex digit; member names and later items too.
+                      BadJson{"\"\\u12g4\"", "line 1, column 6: \\u needs four hexadecimal digits"},
+                      BadJson{"\"\\u12\t4\"", "line 1, column 6: \\u needs four hexadecimal digits"},
+                      BadJson{"[1, \"\\u00\"]", "line 1, column 10: \\u needs four hexadecimal digits"},
+                      BadJson{"\"\\u00", "line 1, column 6: unterminated string"},
+                      BadJson{"\"\\ud800\\u0041\"",
+                              "line 1, column 13: \\u escape with a high surrogate needs a low one after it"},
+                      BadJson{"\"\\ud800\\n\"", "line 1, column 9: \\u escape with a high surrogate needs a low one after it"},
+                      BadJson{"\"\\ud83d\\ude00\\udc00\"", "line 1, column 19: \\u escape starts with a low surrogate"},
+                      BadJson{"{\"a\tb\": 1}", "line 1, column 4: control character in a string"},
+                      BadJson{"{\"a\": 1, \"\\q\": 2}", "line 1, column 12: unknown escape in a string"},
+                      BadJson{"[\"\xC3" "A\"]", "line 1, column 4: a string that is not UTF-8"},
+                      BadJson{"[\"\xC0\x80\"]", "line 1, column 3: a string that is not UTF-8"},
+                      BadJson{"[\"\xED\xA0\x80\"]", "line 1, column 4: a string that is not UTF-8"},
+                      BadJson{"[\"\xF4\x90\x80\x80\"]", "line 1, column 4: a string that is not UTF-8"},
+                      BadJson{"{\"a\": -1e999}", "line 1, column 9: only whole numbers are allowed"}));
 
 }  // namespace
 }  // namespace tidewren::cli
