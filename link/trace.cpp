@@ -3,11 +3,8 @@
 #include "link/trace.h"
 
 #include "link/commands.h"
+#include "link/trace_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <algorithm>
 #include <chrono>
 #include <cstdarg>
@@ -15,12 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace tidewren::link::trace {
 
@@ -35,20 +26,6 @@ bool g_decided = false;
 int g_fd = -1;
 bool g_ownFd = false;
 std::chrono::steady_clock::time_point g_start;
-
-void WriteAll(int fd, const char* text, std::size_t size) {
-#ifdef _WIN32
-  (void)_write(fd, text, static_cast<unsigned>(size));
-#else
-  while (size > 0) {
-    const ssize_t n = ::write(fd, text, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text += n;
-    size -= static_cast<std::size_t>(n);
-  }
-#endif
-}
 
 // Appends to buf at `used`, never past `size`; returns the new length.
 std::size_t Append(char* buf, std::size_t size, std::size_t used, const char* format, ...) {
@@ -121,34 +98,11 @@ void Refuse(const char* path, const char* reason) {
   WriteAll(kStandardError, line, used);
 }
 
-// Opens the trace file for appending without following a symbolic link, and
-// keeps it only when it is a regular file of this user.
+// Opens the trace file for appending, or says on standard error why not.
 int OpenTraceFile(const char* path) {
-#ifdef _WIN32
-  const int fd = _open(path, _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
-                       _S_IREAD | _S_IWRITE);
-#else
-  // O_NONBLOCK: a FIFO without a reader is refused instead of blocking the open.
-  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-#endif
-  if (fd < 0) {
-    Refuse(path, errno == ELOOP ? "is a symbolic link" : std::strerror(errno));
-    return -1;
-  }
-  struct stat info {};
-  bool usable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-#ifndef _WIN32
-  usable = usable && info.st_uid == ::geteuid();
-#endif
-  if (!usable) {
-#ifdef _WIN32
-    _close(fd);
-#else
-    ::close(fd);
-#endif
-    Refuse(path, "is not a regular file owned by this user");
-    return -1;
-  }
+  const char* reason = nullptr;
+  const int fd = OpenForAppend(path, reason);
+  if (fd < 0) Refuse(path, reason);
   return fd;
 }
 
@@ -175,13 +129,7 @@ void Start() {
 void Reset() {
   std::lock_guard<std::mutex> lock(g_startMutex);
   g_on.store(false, std::memory_order_relaxed);
-  if (g_ownFd) {
-#ifdef _WIN32
-    _close(g_fd);
-#else
-    ::close(g_fd);
-#endif
-  }
+  if (g_ownFd) CloseFile(g_fd);
   g_fd = -1;
   g_ownFd = false;
   g_decided = false;

@@ -1,16 +1,13 @@
 #include "ports/announce.h"
 
-#ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
-#endif
-
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,19 +16,6 @@
 #include "common/printable_text.h"
 
 namespace tidewren::ports {
-
-#ifdef _WIN32
-
-std::string AnnounceDirectory() { return {}; }
-std::vector<PortAnnouncement> ReadAnnouncements() { return {}; }
-std::vector<std::string> AnnouncedPorts() { return {}; }
-bool Announcement::Publish(const std::string&, const std::string&, std::string& error) {
-  error = "ports are not announced on this platform";
-  return false;
-}
-void Announcement::Withdraw() {}
-
-#else
 
 namespace {
 
@@ -312,7 +296,5 @@ std::vector<std::string> AnnouncedPorts() {
   }
   return paths;
 }
-
-#endif
 
 }  // namespace tidewren::ports
