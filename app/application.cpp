@@ -30,7 +30,6 @@ QIcon WindowIcon() {
   const WindowIconImage* images = WindowIconImages(count);
   for (int i = 0; i < count; ++i) {
     const WindowIconImage& image = images[i];
-    if (image.length != static_cast<std::size_t>(image.size) * image.size * 4) continue;
     // Wraps the data without copying; the pixmap takes its own copy.
     icon.addPixmap(QPixmap::fromImage(
         QImage(image.pixels, image.size, image.size, image.size * 4, QImage::Format_RGBA8888_Premultiplied)));

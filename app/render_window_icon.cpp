@@ -53,9 +53,9 @@ int main(int argc, char** argv) {
                    argv[1], size);
       return 1;
     }
-    source += ArrayOf(pixels, size);
-    table += "    {" + QByteArray::number(size) + ", kIcon" + QByteArray::number(size) + ", sizeof kIcon" +
-             QByteArray::number(size) + "},\n";
+    const QByteArray n = QByteArray::number(size);
+    source += ArrayOf(pixels, size) + "static_assert(sizeof kIcon" + n + " == " + n + " * " + n + " * 4);\n";
+    table += "    {" + n + ", kIcon" + n + "},\n";
   }
   source += "\n" + table + "};\n\n}  // namespace\n\n"
             "const WindowIconImage* WindowIconImages(int& count) {\n"

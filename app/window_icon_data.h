@@ -2,14 +2,11 @@
 // build time (render_window_icon.cpp writes the data).
 #pragma once
 
-#include <cstddef>
-
 namespace tidewren::app {
 
 struct WindowIconImage {
   int size;                     // width and height in pixels
-  const unsigned char* pixels;  // RGBA, premultiplied, row by row without padding
-  std::size_t length;           // size * size * 4
+  const unsigned char* pixels;  // size * size RGBA pixels, premultiplied, row by row
 };
 
 // The images, smallest first; `count` receives how many there are.
