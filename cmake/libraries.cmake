@@ -114,7 +114,14 @@ list(REMOVE_DUPLICATES TIDEWREN_SYSTEM_LIBRARY_DIRS)
 # package), the program gets no run path: none is needed there, and Debian's
 # rules want none. The choice is made when installing, because only then is
 # the prefix known for certain (`cmake --install --prefix`, debhelper's install).
+# A second call for the same target does nothing (the Windows packages make
+# sure of the window with one: cmake/windows_packages.cmake).
 function(tidewren_install_program target)
+  get_target_property(installed ${target} TIDEWREN_INSTALLED)
+  if(installed)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES TIDEWREN_INSTALLED ON)
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(WIN32 OR APPLE)
     return()

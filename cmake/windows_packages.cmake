@@ -1,0 +1,88 @@
+# What a Windows user downloads: a portable zip and an NSIS installer per
+# architecture, made by CPack from the install tree (scripts/package-windows.sh).
+# Windows builds only: the Linux packages are made by debhelper (debian/).
+#
+# The install tree, the same in the zip and under Program Files:
+#   bin/      tidewren.exe (when the window is built), tidewren-cli.exe,
+#             libtidewren.dll: the programs beside the DLL they load, so a
+#             double-click starts them
+#   include/  tidewren/sapi.h
+#   lib/      libtidewren.dll.a (import library), CMake package, pkg-config file
+#   README.txt, LICENSE.txt
+if(NOT WIN32)
+  return()
+endif()
+
+# The window is installed wherever its face is defined; this makes sure it is
+# in the packages (tidewren_install_program installs a target once).
+if(TARGET tidewren_app)
+  tidewren_install_program(tidewren_app)
+endif()
+
+# README and LICENSE as text files with Windows line ends, for Notepad.
+foreach(document README.md LICENSE)
+  set(source ${PROJECT_SOURCE_DIR}/${document})
+  get_filename_component(stem ${document} NAME_WE)
+  set(output ${CMAKE_BINARY_DIR}/windows_documents/${stem}.txt)
+  file(READ ${source} text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${output} "${text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  install(FILES ${output} DESTINATION .)
+  set(tidewren_${stem}_txt ${output})
+endforeach()
+
+# The 64-bit installer is a 64-bit program itself: it installs into the
+# 64-bit Program Files and writes the 64-bit registry view, as the programs
+# it installs read it.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(tidewren_package_arch win64)
+  set(tidewren_installer_target amd64-unicode)
+  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+else()
+  set(tidewren_package_arch win32)
+  set(tidewren_installer_target x86-unicode)
+  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES")
+endif()
+
+# The values reach the NSIS script as written here (it has its own ${...}).
+set(CPACK_VERBATIM_VARIABLES ON)
+set(CPACK_GENERATOR ZIP NSIS)
+set(CPACK_PACKAGE_NAME Tidewren)
+set(CPACK_PACKAGE_VENDOR Varnholt)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Sets the model code of Vyper-family dive computers over their serial cable")
+set(CPACK_PACKAGE_FILE_NAME tidewren-${PROJECT_VERSION}-${tidewren_package_arch})
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Tidewren)
+set(CPACK_RESOURCE_FILE_LICENSE ${tidewren_LICENSE_txt})
+
+# Installer. Not "Tidewren": the uninstaller deletes the key
+# Software\<vendor>\<this key> of the install's registry root, and
+# HKEY_CURRENT_USER\Software\Varnholt\Tidewren holds the window's settings.
+# One key for every version, so that a new version replaces the old one.
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY TidewrenSetup)
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_NSIS_PACKAGE_NAME Tidewren)
+set(CPACK_NSIS_DISPLAY_NAME Tidewren)
+# The options page: bin\ (tidewren-cli) on the PATH, off unless chosen there.
+set(CPACK_NSIS_MODIFY_PATH ON)
+# A silent install (/S) shows no page; /ADD_TO_PATH chooses PATH for all users.
+set(CPACK_NSIS_DEFINES "Target ${tidewren_installer_target}\n!include FileFunc.nsh")
+set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS [[
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/ADD_TO_PATH" $R1
+  IfErrors tidewren_path_done
+    !insertmacro MUI_INSTALLOPTIONS_WRITE "NSIS.InstallOptions.ini" "Field 2" "State" "0"
+    !insertmacro MUI_INSTALLOPTIONS_WRITE "NSIS.InstallOptions.ini" "Field 3" "State" "1"
+  tidewren_path_done:
+]])
+if(TARGET tidewren_app)
+  # Start menu: "Tidewren", the window; the options page's desktop icon is the window's too.
+  set(CPACK_PACKAGE_EXECUTABLES tidewren Tidewren)
+  set(CPACK_CREATE_DESKTOP_LINKS tidewren)
+  set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\tidewren.exe")
+endif()
+
+include(CPack)

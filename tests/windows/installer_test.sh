@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The 64-bit installer under Wine, as a user and Add/Remove Programs run it:
+# a silent install into Program Files with its Start-menu entries, its
+# Add/Remove Programs entry and the CLI off the PATH; the installed
+# tidewren-cli.exe runs and names the installed version; the silent uninstall
+# leaves no file, shortcut or registry key behind. Then once more with
+# /ADD_TO_PATH, the installer's switch for the options page's choice: bin\ is
+# on the system PATH, and off it again after the uninstall.
+#
+# Usage: installer_test.sh RUNNER INSTALLER
+#   RUNNER runs a Windows program under Wine in $WINEPREFIX, whose wineserver
+#   is already up (scripts/test-windows.sh makes both).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/fail.sh"
+runner=$1
+installer=$2
+: "${WINEPREFIX:?installer_test.sh: WINEPREFIX must name the Wine prefix RUNNER uses}"
+started=$(date +%s)
+
+install_dir_windows='C:\Program Files\Tidewren'
+install_dir="$WINEPREFIX/drive_c/Program Files/Tidewren"
+start_menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tidewren"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TidewrenSetup'
+install_key='HKLM\Software\Varnholt\TidewrenSetup'
+environment_key='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+shipped=(bin/tidewren-cli.exe bin/libtidewren.dll lib/libtidewren.dll.a include/tidewren/sapi.h
+         README.txt LICENSE.txt Uninstall.exe)
+
+say() { echo "installer-test: $*"; }
+under_wine() { "$runner" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
+registry_value() {  # registry_value KEY NAME: the value's data, or fails
+  local out
+  out=$(under_wine reg query "$1" /v "$2") || return 1
+  sed -n "s/^ *$2 \{2,\}REG_[A-Z_]* \{2,\}//p" <<<"$out"
+}
+key_exists() { "$runner" reg query "$1" </dev/null >/dev/null 2>&1; }
+system_path() { registry_value "$environment_key" PATH || true; }
+# A shortcut's target as text: its paths are stored in ANSI and UTF-16.
+shortcut_names() { tr -d '\0' <"$1" | grep -aqF "$2"; }
+
+# A run of this test that stopped midway leaves its install behind.
+if [[ -e $install_dir ]] || key_exists "$uninstall_key"; then
+  say "removing an install left by an earlier run"
+  rm -rf "$install_dir" "$start_menu"
+  "$runner" reg delete "$uninstall_key" /f </dev/null >/dev/null 2>&1 || true
+  "$runner" reg delete "$install_key" /f </dev/null >/dev/null 2>&1 || true
+fi
+
+install() {  # install [SWITCH...]: the installer, silent
+  local status=0
+  "$runner" "$installer" /S "$@" </dev/null >/dev/null 2>&1 || status=$?
+  ((status == 0)) || fail "installer /S $* ended with status $status"
+}
+
+# As Add/Remove Programs does, with the registered command, silent. An
+# uninstaller run from its own folder copies itself away and returns at once;
+# _?= runs it in place and waits, but then it cannot remove its own file.
+uninstall() {
+  local command status=0
+  command=$(registry_value "$uninstall_key" UninstallString) || { fail "no UninstallString to run"; return; }
+  [[ $command == "\"$install_dir_windows\\Uninstall.exe\"" ]] ||
+    fail "UninstallString is $command, expected \"$install_dir_windows\\Uninstall.exe\""
+  command=${command#\"}
+  command=${command%\"}
+  "$runner" "$command" /S "_?=$install_dir_windows" </dev/null >/dev/null 2>&1 || status=$?
+  ((status == 0)) || fail "the uninstaller ended with status $status"
+  rm -f "$install_dir/Uninstall.exe"
+  rmdir "$install_dir" 2>/dev/null || true
+}
+
+check_installed() {
+  local file version cli_said
+  for file in "${shipped[@]}"; do
+    [[ -f $install_dir/$file ]] || fail "not installed: $install_dir_windows\\${file//\//\\}"
+  done
+  # The window and its Start-menu entry come together (a build without the
+  # window has neither).
+  if [[ -f $install_dir/bin/tidewren.exe ]]; then
+    if [[ ! -f $start_menu/Tidewren.lnk ]]; then
+      fail "no Start-menu entry Tidewren"
+    else
+      shortcut_names "$start_menu/Tidewren.lnk" 'Tidewren\bin\tidewren.exe' ||
+        fail "the Start-menu entry Tidewren does not start bin\\tidewren.exe"
+    fi
+  else
+    say "this build has no window (bin\\tidewren.exe): no Start-menu entry for it"
+    [[ ! -e $start_menu/Tidewren.lnk ]] || fail "a Start-menu entry Tidewren without bin\\tidewren.exe"
+  fi
+  [[ -f $start_menu/Uninstall.lnk ]] || fail "no Start-menu entry Uninstall"
+
+  version=$(registry_value "$uninstall_key" DisplayVersion) || fail "no Add/Remove Programs entry ($uninstall_key)"
+  [[ $(registry_value "$uninstall_key" DisplayName || true) == Tidewren ]] ||
+    fail "the Add/Remove Programs entry is not named Tidewren"
+  cli_said=$(under_wine "$install_dir/bin/tidewren-cli.exe" --version) || fail "the installed tidewren-cli.exe --version failed"
+  [[ -n $version && $cli_said == "tidewren-cli $version" ]] ||
+    fail "the installed tidewren-cli.exe --version printed '$cli_said', the installer's version is '$version'"
+  say "installed: tidewren-cli.exe --version printed '$cli_said'"
+}
+
+check_removed() {
+  local left
+  left=$(find "$install_dir" "$start_menu" 2>/dev/null || true)
+  [[ -z $left ]] || fail "left behind after the uninstall: $left"
+  ! key_exists "$uninstall_key" || fail "the Add/Remove Programs entry is still there after the uninstall"
+  ! key_exists "$install_key" || fail "$install_key is still there after the uninstall"
+}
+
+# --- Default: the CLI stays off the PATH ------------------------------------
+install
+check_installed
+[[ $(system_path) != *"$install_dir_windows"* ]] || fail "the default install put itself on the PATH: $(system_path)"
+uninstall
+check_removed
+say "silent install and uninstall passed"
+
+# --- /ADD_TO_PATH ------------------------------------------------------------
+install /ADD_TO_PATH
+[[ $(system_path) == *"$install_dir_windows\\bin"* ]] || fail "/ADD_TO_PATH: bin\\ is not on the PATH: $(system_path)"
+uninstall
+check_removed
+[[ $(system_path) != *"$install_dir_windows"* ]] || fail "the uninstall left bin\\ on the PATH: $(system_path)"
+say "install with /ADD_TO_PATH and uninstall passed"
+
+((failures == 0))
+say "passed ($(( $(date +%s) - started )) s)"
