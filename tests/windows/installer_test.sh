@@ -16,6 +16,7 @@ source "$here/../support/fail.sh"
 runner=$1
 installer=$2
 : "${WINEPREFIX:?installer_test.sh: WINEPREFIX must name the Wine prefix RUNNER uses}"
+[[ -f $installer ]] || { echo "installer_test.sh: no installer '$installer'" >&2; exit 1; }
 started=$(date +%s)
 
 install_dir_windows='C:\Program Files\Tidewren'
