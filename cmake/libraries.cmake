@@ -67,14 +67,27 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TidewrenConfig.cmake
 # `cmake --install --prefix`, or the Debian packages' /usr. Absolute paths let pkg-config
 # leave out the compiler's own directories (-I/usr/include,
 # -L/usr/lib/<arch>) and prepend PKG_CONFIG_SYSROOT_DIR for a staged tree,
-# which a path relative to the file itself allows neither of.
+# which a path relative to the file itself allows neither of. On Windows,
+# where the zip is unpacked and the installer installs anywhere, the prefix is
+# the one relative to the file (${pcfiledir}), and the staging folder of the
+# packages never gets into it.
+set(tidewren_pc_relocatable OFF)
+if(WIN32)
+  set(tidewren_pc_relocatable ON)
+endif()
 install(CODE "set(_tidewren_pc_template \"${PROJECT_SOURCE_DIR}/cmake/tidewren.pc.in\")
 set(_tidewren_pc_work \"${CMAKE_CURRENT_BINARY_DIR}/pkgconfig\")
 set(_tidewren_libdir \"${CMAKE_INSTALL_LIBDIR}\")
 set(_tidewren_includedir \"${CMAKE_INSTALL_INCLUDEDIR}\")
+set(_tidewren_pc_relocatable ${tidewren_pc_relocatable})
 set(PROJECT_VERSION \"${PROJECT_VERSION}\")")
 install(CODE [[
   string(REGEX REPLACE "(.)/+$" "\\1" TIDEWREN_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  if(_tidewren_pc_relocatable AND NOT IS_ABSOLUTE "${_tidewren_libdir}")
+    file(RELATIVE_PATH _tidewren_pc_up "/prefix/${_tidewren_libdir}/pkgconfig" "/prefix")
+    string(REGEX REPLACE "/+$" "" _tidewren_pc_up "${_tidewren_pc_up}")
+    set(TIDEWREN_PC_PREFIX "\${pcfiledir}/${_tidewren_pc_up}")
+  endif()
   foreach(kind libdir includedir)
     if(IS_ABSOLUTE "${_tidewren_${kind}}")
       set(_tidewren_${kind}_full "${_tidewren_${kind}}")

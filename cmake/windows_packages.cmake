@@ -49,6 +49,8 @@ endif()
 # The values reach the NSIS script as written here (it has its own ${...}).
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_GENERATOR ZIP NSIS)
+# Without the debug information: it is most of the programs' size.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_NAME Tidewren)
 set(CPACK_PACKAGE_VENDOR Varnholt)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
