@@ -18,6 +18,8 @@ installer=$2
 : "${WINEPREFIX:?installer_test.sh: WINEPREFIX must name the Wine prefix RUNNER uses}"
 [[ -f $installer ]] || { echo "installer_test.sh: no installer '$installer'" >&2; exit 1; }
 started=$(date +%s)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 install_dir_windows='C:\Program Files\Tidewren'
 install_dir="$WINEPREFIX/drive_c/Program Files/Tidewren"
@@ -56,15 +58,17 @@ install() {  # install [SWITCH...]: the installer, silent
 
 # As Add/Remove Programs does, with the registered command, silent. An
 # uninstaller run from its own folder copies itself away and returns at once;
-# _?= runs it in place and waits, but then it cannot remove its own file.
+# with _?=FOLDER it runs in place and returns when done, but cannot remove its
+# own file. _?= must come last and unquoted, spaces and all, so the command
+# line is written into a batch file (Wine would quote an argument with spaces).
 uninstall() {
-  local command status=0
+  local command batch status=0
   command=$(registry_value "$uninstall_key" UninstallString) || { fail "no UninstallString to run"; return; }
   [[ $command == "\"$install_dir_windows\\Uninstall.exe\"" ]] ||
     fail "UninstallString is $command, expected \"$install_dir_windows\\Uninstall.exe\""
-  command=${command#\"}
-  command=${command%\"}
-  "$runner" "$command" /S "_?=$install_dir_windows" </dev/null >/dev/null 2>&1 || status=$?
+  batch=$work/uninstall.bat
+  printf '@%s /S _?=%s\r\n@exit /b %%errorlevel%%\r\n' "$command" "$install_dir_windows" >"$batch"
+  "$runner" cmd /c "$(under_wine winepath -w "$batch")" </dev/null >/dev/null 2>&1 || status=$?
   ((status == 0)) || fail "the uninstaller ended with status $status"
   rm -f "$install_dir/Uninstall.exe"
   rmdir "$install_dir" 2>/dev/null || true
@@ -107,21 +111,27 @@ check_removed() {
   ! key_exists "$install_key" || fail "$install_key is still there after the uninstall"
 }
 
+outcome() {  # outcome WHAT FAILURES-BEFORE
+  if ((failures == $2)); then say "$1 passed"; else say "$1 FAILED"; fi
+}
+
 # --- Default: the CLI stays off the PATH ------------------------------------
+before=$failures
 install
 check_installed
 [[ $(system_path) != *"$install_dir_windows"* ]] || fail "the default install put itself on the PATH: $(system_path)"
 uninstall
 check_removed
-say "silent install and uninstall passed"
+outcome "silent install and uninstall" "$before"
 
 # --- /ADD_TO_PATH ------------------------------------------------------------
+before=$failures
 install /ADD_TO_PATH
 [[ $(system_path) == *"$install_dir_windows\\bin"* ]] || fail "/ADD_TO_PATH: bin\\ is not on the PATH: $(system_path)"
 uninstall
 check_removed
 [[ $(system_path) != *"$install_dir_windows"* ]] || fail "the uninstall left bin\\ on the PATH: $(system_path)"
-say "install with /ADD_TO_PATH and uninstall passed"
+outcome "install with /ADD_TO_PATH and uninstall" "$before"
 
+say "$failures failures ($(( $(date +%s) - started )) s)"
 ((failures == 0))
-say "passed ($(( $(date +%s) - started )) s)"
