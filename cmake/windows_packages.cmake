@@ -69,15 +69,49 @@ set(CPACK_NSIS_PACKAGE_NAME Tidewren)
 set(CPACK_NSIS_DISPLAY_NAME Tidewren)
 # The options page: bin\ (tidewren-cli) on the PATH, off unless chosen there.
 set(CPACK_NSIS_MODIFY_PATH ON)
-# A silent install (/S) shows no page; /ADD_TO_PATH chooses PATH for all users.
 set(CPACK_NSIS_DEFINES "Target ${tidewren_installer_target}\n!include FileFunc.nsh")
+# Before the choice is carried out:
+# - /ADD_TO_PATH makes the page's "all users" choice, for a silent install
+#   (/S), which shows no page;
+# - the PATH passes through NSIS strings of NSIS_MAX_STRLEN characters: a
+#   longer one would be cut off and written back cut (or the silent install
+#   would stop at a message box). Then PATH is left as it is, and the user
+#   told so.
 set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS [[
   ${GetParameters} $R0
   ClearErrors
   ${GetOptions} $R0 "/ADD_TO_PATH" $R1
-  IfErrors tidewren_path_done
+  IfErrors tidewren_path_chosen
     !insertmacro MUI_INSTALLOPTIONS_WRITE "NSIS.InstallOptions.ini" "Field 2" "State" "0"
     !insertmacro MUI_INSTALLOPTIONS_WRITE "NSIS.InstallOptions.ini" "Field 3" "State" "1"
+    !insertmacro MUI_INSTALLOPTIONS_WRITE "NSIS.InstallOptions.ini" "Field 4" "State" "0"
+  tidewren_path_chosen:
+  StrCpy $R2 0x80000002
+  StrCpy $R3 "SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
+  !insertmacro MUI_INSTALLOPTIONS_READ $R1 "NSIS.InstallOptions.ini" "Field 3" "State"
+  StrCmp $R1 "1" tidewren_path_measure
+  StrCpy $R2 0x80000001
+  StrCpy $R3 "Environment"
+  !insertmacro MUI_INSTALLOPTIONS_READ $R1 "NSIS.InstallOptions.ini" "Field 4" "State"
+  StrCmp $R1 "1" tidewren_path_measure tidewren_path_done
+  tidewren_path_measure:
+    ; This process's PATH reads empty when it is too long (the adding would stop at a message box).
+    ReadEnvStr $R6 PATH
+    StrCmp $R6 "" tidewren_path_unsafe
+    ; The stored PATH's size in bytes (UTF-16, with its NUL), unexpanded.
+    StrCpy $R4 0
+    System::Call 'advapi32::RegGetValueW(p $R2, w "$R3", w "PATH", i 0x10000006, p 0, p 0, *i .R4) i .R5'
+    StrCmp $R5 "2" tidewren_path_done  ; no PATH there yet
+    StrCmp $R5 "0" 0 tidewren_path_unsafe
+    IntOp $R4 $R4 / 2
+    StrLen $R6 "$INSTDIRin"
+    IntOp $R4 $R4 + $R6
+    IntCmp $R4 ${NSIS_MAX_STRLEN} tidewren_path_unsafe tidewren_path_done tidewren_path_unsafe
+  tidewren_path_unsafe:
+    MessageBox MB_OK|MB_ICONEXCLAMATION "The PATH is too long for this installer to change it safely, so it stays as it is. To run tidewren-cli from any folder, add $INSTDIRin to the PATH yourself." /SD IDOK
+    !insertmacro MUI_INSTALLOPTIONS_WRITE "NSIS.InstallOptions.ini" "Field 2" "State" "1"
+    !insertmacro MUI_INSTALLOPTIONS_WRITE "NSIS.InstallOptions.ini" "Field 3" "State" "0"
+    !insertmacro MUI_INSTALLOPTIONS_WRITE "NSIS.InstallOptions.ini" "Field 4" "State" "0"
   tidewren_path_done:
 ]])
 if(TARGET tidewren_app)

@@ -5,7 +5,8 @@
 # tidewren-cli.exe runs and names the installed version; the silent uninstall
 # leaves no file, shortcut or registry key behind. Then once more with
 # /ADD_TO_PATH, the installer's switch for the options page's choice: bin\ is
-# on the system PATH, and off it again after the uninstall.
+# on the system PATH, and off it again after the uninstall; and with a system
+# PATH too long for the installer's strings, which it must leave as it was.
 #
 # Usage: installer_test.sh RUNNER INSTALLER
 #   RUNNER runs a Windows program under Wine in $WINEPREFIX, whose wineserver
@@ -19,7 +20,13 @@ installer=$2
 [[ -f $installer ]] || { echo "installer_test.sh: no installer '$installer'" >&2; exit 1; }
 started=$(date +%s)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+original_path=
+original_path_type=
+restore_path() {
+  [[ -z $original_path_type ]] || set_system_path "$original_path_type" "$original_path"
+  original_path_type=
+}
+trap 'restore_path; rm -rf "$work"' EXIT
 
 install_dir_windows='C:\Program Files\Tidewren'
 install_dir="$WINEPREFIX/drive_c/Program Files/Tidewren"
@@ -37,8 +44,15 @@ registry_value() {  # registry_value KEY NAME: the value's data, or fails
   out=$(under_wine reg query "$1" /v "$2") || return 1
   sed -n "s/^ *$2 \{2,\}REG_[A-Z_]* \{2,\}//p" <<<"$out"
 }
+registry_type() {  # registry_type KEY NAME: REG_SZ, REG_EXPAND_SZ, ...
+  under_wine reg query "$1" /v "$2" | sed -n "s/^ *$2 \{2,\}\(REG_[A-Z_]*\) .*/\1/p"
+}
 key_exists() { "$runner" reg query "$1" </dev/null >/dev/null 2>&1; }
 system_path() { registry_value "$environment_key" PATH || true; }
+set_system_path() {  # set_system_path TYPE VALUE
+  "$runner" reg add "$environment_key" /v PATH /t "$1" /d "$2" /f </dev/null >/dev/null 2>&1 ||
+    fail "could not set the system PATH"
+}
 # A shortcut's target as text: its paths are stored in ANSI and UTF-16.
 shortcut_names() { tr -d '\0' <"$1" | grep -aqF "$2"; }
 
@@ -132,6 +146,25 @@ uninstall
 check_removed
 [[ $(system_path) != *"$install_dir_windows"* ]] || fail "the uninstall left bin\\ on the PATH: $(system_path)"
 outcome "install with /ADD_TO_PATH and uninstall" "$before"
+
+# --- A PATH too long to change safely ----------------------------------------
+# The installer handles the PATH in strings of 1024 characters: adding bin\ to
+# this one would give a longer one, cut off when written back.
+before=$failures
+original_path=$(system_path)
+original_path_type=$(registry_type "$environment_key" PATH)
+long_path=$original_path
+while ((${#long_path} < 1000)); do long_path+=';C:\Tools\placeholder'; done
+set_system_path "$original_path_type" "$long_path"
+install /ADD_TO_PATH
+[[ -f $install_dir/bin/tidewren-cli.exe ]] || fail "with a long PATH: nothing installed"
+[[ $(system_path) == "$long_path" ]] ||
+  fail "/ADD_TO_PATH changed a PATH of ${#long_path} characters into: $(system_path)"
+uninstall
+check_removed
+[[ $(system_path) == "$long_path" ]] || fail "the uninstall changed a PATH of ${#long_path} characters"
+restore_path
+outcome "install with /ADD_TO_PATH and a ${#long_path}-character PATH, and uninstall" "$before"
 
 say "$failures failures ($(( $(date +%s) - started )) s)"
 ((failures == 0))
