@@ -150,4 +150,4 @@ arrived=$(sed -n 2p "$work/reader.out")
 rm -f "$WINEPREFIX/dosdevices/com6"
 expect "bytes that arrived, as the write reported" "written $arrived of 1048576" "$report"
 echo "test-windows: short write passed ($(elapsed "$started"))"
-"$root/tests/windows/installer_test.sh" "$runner" "$("$root/scripts/package-windows.sh" x86_64 | grep '\.exe$')"  # the 64-bit packages, and the installer under Wine
+mapfile -t packages < <("$root/scripts/package-windows.sh" x86_64) && "$root/tests/windows/installer_test.sh" "$runner" "${packages[@]}"  # the 64-bit zip and installer

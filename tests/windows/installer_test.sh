@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The 64-bit installer under Wine, as a user and Add/Remove Programs run it:
+# The 64-bit packages under Wine. The installer, as a user and Add/Remove
+# Programs run it:
 # a silent install into Program Files with its Start-menu entries, its
 # Add/Remove Programs entry and the CLI off the PATH; the installed
 # tidewren-cli.exe runs and names the installed version; the silent uninstall
@@ -7,19 +8,35 @@
 # /ADD_TO_PATH, the installer's switch for the options page's choice: bin\ is
 # on the system PATH, and off it again after the uninstall; and with a system
 # PATH too long for the installer's strings, which it must leave as it was.
+# The zip: it holds the files the installer installs, its text files have
+# Windows line ends, and its tidewren-cli.exe runs where it is unpacked.
 #
-# Usage: installer_test.sh RUNNER INSTALLER
-#   RUNNER runs a Windows program under Wine in $WINEPREFIX, whose wineserver
-#   is already up (scripts/test-windows.sh makes both).
+# Usage: installer_test.sh RUNNER PACKAGE...
+#   PACKAGE: the installer (.exe) and the zip (.zip), as
+#   scripts/package-windows.sh prints them. RUNNER runs a Windows program
+#   under Wine in $WINEPREFIX, whose wineserver is already up
+#   (scripts/test-windows.sh makes both).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/fail.sh"
 runner=$1
-installer=$2
+shift
+installer=
+zip=
+for package in "$@"; do
+  case $package in
+    *.exe) installer=$(realpath "$package") ;;
+    *.zip) zip=$(realpath "$package") ;;
+  esac
+done
 : "${WINEPREFIX:?installer_test.sh: WINEPREFIX must name the Wine prefix RUNNER uses}"
-[[ -f $installer ]] || { echo "installer_test.sh: no installer '$installer'" >&2; exit 1; }
+if [[ ! -f $installer || ! -f $zip ]]; then
+  echo "installer_test.sh: needs the installer and the zip, got: $*" >&2
+  exit 1
+fi
 started=$(date +%s)
 work=$(mktemp -d)
+installed_version=
 original_path=
 original_path_type=
 restore_path() {
@@ -115,6 +132,8 @@ check_installed() {
   [[ -n $version && $cli_said == "tidewren-cli $version" ]] ||
     fail "the installed tidewren-cli.exe --version printed '$cli_said', the installer's version is '$version'"
   say "installed: tidewren-cli.exe --version printed '$cli_said'"
+  (cd "$install_dir" && find . -type f ! -path ./Uninstall.exe | sort) >"$work/installed.list"
+  installed_version=$version
 }
 
 check_removed() {
@@ -165,6 +184,26 @@ check_removed
 [[ $(system_path) == "$long_path" ]] || fail "the uninstall changed a PATH of ${#long_path} characters"
 restore_path
 outcome "install with /ADD_TO_PATH and a ${#long_path}-character PATH, and uninstall" "$before"
+
+# --- The zip ------------------------------------------------------------------
+before=$failures
+mkdir "$work/unpacked"
+unpacked=$work/unpacked/$(basename "$zip" .zip)
+if ! (cd "$work/unpacked" && cmake -E tar xf "$zip") || [[ ! -d $unpacked ]]; then
+  fail "the zip does not unpack into a folder $(basename "$unpacked")"
+else
+  (cd "$unpacked" && find . -type f | sort) >"$work/zip.list"
+  diff "$work/installed.list" "$work/zip.list" >"$work/lists.diff" ||
+    fail "the zip (>) and the installer (<) hold different files: $(cat "$work/lists.diff")"
+  for text in README.txt LICENSE.txt; do
+    ! grep -q $'[^\r]$\|^$' "$unpacked/$text" || fail "$text has lines without Windows line ends"
+  done
+  zip_said=$(under_wine "$unpacked/bin/tidewren-cli.exe" --version) || fail "the zip's tidewren-cli.exe --version failed"
+  [[ $zip_said == "tidewren-cli $installed_version" ]] ||
+    fail "the zip's tidewren-cli.exe --version printed '$zip_said', the installer's version is '$installed_version'"
+  say "unpacked: tidewren-cli.exe --version printed '$zip_said'"
+fi
+outcome "the zip" "$before"
 
 say "$failures failures ($(( $(date +%s) - started )) s)"
 ((failures == 0))
