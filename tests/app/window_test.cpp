@@ -8,6 +8,7 @@
 #include "track_bar.h"
 #include "version_pane.h"
 #include "window_fixture.h"
+#include "link/port.h"
 
 namespace tidewren::testing {
 namespace {
@@ -100,7 +101,7 @@ TEST_F(WindowTest, SelectionIsReadAfterThePauses) {
 TEST_F(WindowTest, DelayPassedIsTheTrackBarPosition) {
   Start().ComDelay->SetPosition(9);
   EXPECT_THAT(Press(), ElementsAreArray(kSuccess));
-  EXPECT_EQ(link::State().CommDelay, 9);
+  EXPECT_EQ(link::Port().CommDelay, 9);
 }
 
 TEST_F(WindowTest, EmptyPortListPassesTheEmptyName) {

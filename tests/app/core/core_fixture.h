@@ -20,6 +20,7 @@
 #include "app/core/settings_store.h"
 #include "app/core/window_design.h"
 #include "tests/support/simulated_line.h"
+#include "tidewren/sapi.h"
 
 namespace tidewren::testing {
 

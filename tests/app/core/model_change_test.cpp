@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "core_fixture.h"
-#include "link/link_state.h"
+#include "link/port.h"
 
 namespace tidewren::testing {
 namespace {
@@ -83,7 +83,7 @@ TEST_F(CoreFixture, DelayAndPortAreTakenAfterTheFirstPause) {
     if (ms == app::kBeginPauseMs) window.delay = 9;
   };
   EXPECT_THAT(Press(), ElementsAreArray(kSuccess));
-  EXPECT_EQ(link::State().CommDelay, 9);
+  EXPECT_EQ(link::Port().CommDelay, 9);
   EXPECT_THAT(sim.OpenAttempts(), ElementsAre("SIM1"));
 }
 
