@@ -20,12 +20,3 @@ if(CMAKE_CROSSCOMPILING)
   # their tests are listed when ctest runs, through CMAKE_CROSSCOMPILING_EMULATOR.
   set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 endif()
-
-# The window's resource script is the one Windows-only source of the window
-# that needs no Qt: where the window is not built (the cross builds), it is
-# still compiled, so that a mistake in it shows here.
-if(NOT TIDEWREN_BUILD_APP)
-  include(${CMAKE_CURRENT_LIST_DIR}/version_data.cmake)
-  configure_file(${PROJECT_SOURCE_DIR}/app/tidewren.rc.in ${CMAKE_BINARY_DIR}/window_resource/tidewren.rc @ONLY)
-  add_library(tidewren_window_resource_check OBJECT ${CMAKE_BINARY_DIR}/window_resource/tidewren.rc)
-endif()

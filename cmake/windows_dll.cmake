@@ -23,6 +23,6 @@ if(TIDEWREN_OBJDUMP)
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${TIDEWREN_OBJDUMP} -DLIBRARY=$<TARGET_FILE:tidewren>
             -DHEADER=${PROJECT_SOURCE_DIR}/link/include/tidewren/sapi.h
             -DDECORATED=${TIDEWREN_DECORATED_EXPORTS}
-            -P ${CMAKE_CURRENT_LIST_DIR}/check_windows_exports.cmake
+            -P ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake
     VERBATIM)
 endif()

@@ -4,8 +4,12 @@
 #include <cstring>
 
 #include "divedata/computer_data.h"
+#include "divedata/dive_state.h"
 #include "divedata/record_image.h"
-#include "link/link_state.h"
+#include "link/error_state.h"
+#include "link/memory.h"
+#include "link/notify.h"
+#include "tidewren/sapi.h"
 
 namespace tidewren::divedata {
 
@@ -53,17 +57,15 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_DownloadComputerData(ComputerData* data) {
 }
 
 SAPI_EXPORT int32_t SAPI_CALL sAPI_DownloadComputerDataNoProfile(ComputerData* data) {
-  auto& s = tidewren::link::State();
   tidewren::link::AdvanceProgress(kNoProfilePlan);
-  s.ExcludeProfileData = 1;
+  Dives().ExcludeProfileData = 1;
   const int32_t result = ReadComputerData(data);
-  s.ExcludeProfileData = 0;
+  Dives().ExcludeProfileData = 0;
   return result;
 }
 
 SAPI_EXPORT int32_t SAPI_CALL sAPI_DownloadComputerDataEX(ComputerData* data) {
-  auto& s = tidewren::link::State();
-  const int32_t extendedBefore = s.ExtendedAddressAccess;
+  const int32_t extendedBefore = tidewren::link::Memory().ExtendedAddressAccess;
   tidewren::link::AdvanceProgress(kDownloadPlan);
 
   // Address 0 lies outside the window: extended access for this block only.
@@ -77,7 +79,7 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_DownloadComputerDataEX(ComputerData* data) {
 }
 
 SAPI_EXPORT int32_t SAPI_CALL sAPI_SetExcludeProfileData(int32_t flag) {
-  tidewren::link::State().ExcludeProfileData = flag;
+  tidewren::divedata::Dives().ExcludeProfileData = flag;
   return flag;
 }
 

@@ -3,7 +3,10 @@
 // caller's record is never changed.
 #include "divedata/computer_data.h"
 #include "divedata/record_image.h"
-#include "link/link_state.h"
+#include "link/error_state.h"
+#include "link/memory.h"
+#include "link/notify.h"
+#include "tidewren/sapi.h"
 
 namespace tidewren::divedata {
 
@@ -43,8 +46,7 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_UploadComputerData(ComputerData* data) {
 }
 
 SAPI_EXPORT int32_t SAPI_CALL sAPI_UploadComputerDataEX(ComputerData* data) {
-  auto& s = tidewren::link::State();
-  const int32_t extendedBefore = s.ExtendedAddressAccess;
+  const int32_t extendedBefore = tidewren::link::Memory().ExtendedAddressAccess;
   tidewren::link::AdvanceProgress(kUploadExPlan);
   sAPI_ClearError();
 

@@ -2,7 +2,9 @@
 #include <array>
 #include <cstdint>
 
-#include "link/link_state.h"
+#include "link/error_state.h"
+#include "tidewren/sapi.h"
+
 
 namespace {
 constexpr std::array<std::uint8_t, 4> kSampleRates = {10, 20, 30, 60};

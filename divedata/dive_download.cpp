@@ -5,12 +5,15 @@
 #include "divedata/dive_list.h"
 #include "divedata/dive_reader.h"
 #include "divedata/dive_stack.h"
+#include "divedata/dive_state.h"
 #include "link/commands.h"
+#include "link/error_state.h"
 #include "link/link_state.h"
+#include "link/notify.h"
+#include "link/packets.h"
+#include "tidewren/sapi.h"
 
 namespace tidewren::divedata {
-
-using link::State;
 
 namespace {
 constexpr std::int32_t kFullPacket = 32;
@@ -31,7 +34,7 @@ std::int32_t FetchDive(const FetchSetting& setting, DiveRecord* record) {
   link::DiscardPendingInput();
   bool overflowed = false;
   if (RequestDive(setting.command, overflowed) == 0) return 0;
-  if (State().EndOfDives == 1) {
+  if (Dives().EndOfDives == 1) {
     link::NotifyStatus(setting.endText);
     return 1;
   }
@@ -59,7 +62,7 @@ std::int32_t FailAllocation() {
 
 // Keeps a fetched dive, or releases the record when the dives had ended.
 void KeepOrRelease(ComputerData* data, DiveRecord* record) {
-  if (State().EndOfDives == 0) {
+  if (Dives().EndOfDives == 0) {
     AppendDive(data, record);
   } else {
     ReleaseDiveRecord(record);
@@ -68,11 +71,10 @@ void KeepOrRelease(ComputerData* data, DiveRecord* record) {
 }  // namespace
 
 std::int32_t RequestDive(std::uint8_t command, bool& overflowed) {
-  auto& s = State();
   ResetDiveStack();
   overflowed = false;
-  s.SendBuffer[0] = command;
-  s.SendBuffer[1] = link::kCommandKey;
+  link::Buffers().SendBuffer[0] = command;
+  link::Buffers().SendBuffer[1] = link::kCommandKey;
   if (link::SendPacket(2) == 0) return 0;
 
   std::int64_t stacked = 0;
@@ -81,11 +83,17 @@ std::int32_t RequestDive(std::uint8_t command, bool& overflowed) {
     std::fill_n(packet, link::kStreamPacketSize, std::uint8_t{0});
     const std::int32_t length = link::ReceiveStreamPacket(packet);
     if (length == -1) return 0;
-    if (length == 0) return s.EndOfDives;
+    if (length == 0) {
+      // 0 is the end packet when no error came with it; with the system
+      // error, the port could not take its timeouts and was closed.
+      if (sAPI_Error() != SAPI_ERROR_NONE) return 0;
+      Dives().EndOfDives = 1;
+      return 1;
+    }
     link::AdvanceProgress(kProgressPerPacket);
     for (std::int32_t i = 0; i < length; ++i) PushDiveByte(packet[2 + i]);
     stacked += length;
-    if (stacked >= link::kDiveStackSize) overflowed = true;
+    if (stacked >= divedata::kDiveStackSize) overflowed = true;
     if (length < kFullPacket) return 1;
   }
 }
@@ -105,14 +113,14 @@ using namespace tidewren::divedata;
 
 extern "C" SAPI_EXPORT int32_t SAPI_CALL sAPI_DownloadDives(ComputerData* data) {
   sAPI_SetExtendedAddressAccess(1);
-  State().EndOfDives = 0;
+  Dives().EndOfDives = 0;
 
   DiveRecord* record = NewDiveRecord();
   if (record == nullptr) return FailAllocation();
   if (FetchFirstDive(record) == 0) return FailDownload(record);
   KeepOrRelease(data, record);
 
-  while (State().EndOfDives == 0) {
+  while (Dives().EndOfDives == 0) {
     record = NewDiveRecord();
     if (record == nullptr) return FailAllocation();
     if (FetchNextDive(record) == 0) return FailDownload(record);

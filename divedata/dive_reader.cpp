@@ -2,7 +2,8 @@
 
 #include "divedata/dive_heap.h"
 #include "divedata/dive_stack.h"
-#include "link/link_state.h"
+#include "link/error_state.h"
+#include "tidewren/sapi.h"
 
 namespace tidewren::divedata {
 

@@ -1,34 +1,31 @@
 #include "divedata/dive_stack.h"
 
-#include "link/link_state.h"
+#include "divedata/dive_state.h"
+#include "link/error_state.h"
+#include "tidewren/sapi.h"
 
 namespace tidewren::divedata {
 
-using link::kDiveStackTop;
-using link::State;
-
-void ResetDiveStack() { State().DiveStackPosition = kDiveStackTop; }
+void ResetDiveStack() { Dives().DiveStackPosition = kDiveStackTop; }
 
 void PushDiveByte(std::uint8_t value) {
-  auto& s = State();
-  s.DiveStack[s.DiveStackPosition] = value;
-  --s.DiveStackPosition;
-  if (s.DiveStackPosition < 0) {
-    s.DiveStackPosition = kDiveStackTop;
+  Dives().DiveStack[Dives().DiveStackPosition] = value;
+  --Dives().DiveStackPosition;
+  if (Dives().DiveStackPosition < 0) {
+    Dives().DiveStackPosition = kDiveStackTop;
     link::SetError(SAPI_ERROR_STACK_OVERFLOW);
   }
 }
 
 std::uint8_t PopDiveByte() {
-  auto& s = State();
-  ++s.DiveStackPosition;
-  if (s.DiveStackPosition > kDiveStackTop) {
-    s.DiveStackPosition = 0;
+  ++Dives().DiveStackPosition;
+  if (Dives().DiveStackPosition > kDiveStackTop) {
+    Dives().DiveStackPosition = 0;
     link::SetError(SAPI_ERROR_STACK_UNDERFLOW);
   }
-  return s.DiveStack[s.DiveStackPosition];
+  return Dives().DiveStack[Dives().DiveStackPosition];
 }
 
-std::int32_t StackedByteCount() { return kDiveStackTop - State().DiveStackPosition; }
+std::int32_t StackedByteCount() { return kDiveStackTop - Dives().DiveStackPosition; }
 
 }  // namespace tidewren::divedata

@@ -5,7 +5,6 @@
 
 #include "divedata/dive_list.h"
 #include "fuzz_line.h"
-#include "link/link_state.h"
 
 using namespace tidewren;
 

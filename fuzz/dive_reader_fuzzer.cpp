@@ -10,6 +10,7 @@
 #include "divedata/dive_reader.h"
 #include "divedata/dive_stack.h"
 #include "fuzz_line.h"
+#include "divedata/dive_state.h"
 #include "link/link_state.h"
 
 using namespace tidewren;
@@ -36,10 +37,10 @@ Reference Decode(const std::uint8_t* r, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size > static_cast<std::size_t>(link::kDiveStackTop)) return 0;  // the download refuses longer dives
+  if (size > static_cast<std::size_t>(divedata::kDiveStackTop)) return 0;  // the download refuses longer dives
   link::ResetLinkState();
   // Leftovers of an earlier dive below this one, full of markers.
-  std::memset(link::State().DiveStack, 0x80, sizeof link::State().DiveStack);
+  std::memset(divedata::Dives().DiveStack, 0x80, sizeof divedata::Dives().DiveStack);
   divedata::ResetDiveStack();
   for (std::size_t i = 0; i < size; ++i) divedata::PushDiveByte(data[i]);
 

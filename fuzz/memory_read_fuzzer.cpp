@@ -7,7 +7,8 @@
 #include <memory>
 
 #include "fuzz_line.h"
-#include "link/link_state.h"
+#include "link/packets.h"
+#include "link/port.h"
 
 using namespace tidewren;
 
@@ -18,7 +19,7 @@ void CheckRead(std::uint16_t address, std::int32_t count) {
   auto into = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(count));
   std::memset(into.get(), 0x55, static_cast<std::size_t>(count));
   const std::int32_t read = sAPI_Read_Memory(address, into.get(), count);
-  const std::uint8_t* reply = link::State().ReplyBuffer;
+  const std::uint8_t* reply = link::Buffers().ReplyBuffer;
   if (read == count) {
     if (sAPI_Error() != SAPI_ERROR_NONE) fuzz::Violated("a read reported as good with an error code");
     const std::uint8_t echo[] = {0x05, static_cast<std::uint8_t>(address >> 8),
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t reads = line.Sent() / 6 + 2;
   for (std::size_t i = 0; i < reads; ++i) {
     CheckRead(static_cast<std::uint16_t>(0x1E + i * 3), static_cast<std::int32_t>(i % 32) + 1);
-    if (link::State().PortHandle == serial::kNoPort || line.Drained()) return 0;
+    if (link::Port().PortHandle == serial::kNoPort || line.Drained()) return 0;
     line.ForgetCalls();
   }
   ComputerData record{};

@@ -1,10 +1,19 @@
 // The error state: one error number with a fixed message, and the system's
 // own code saved beside it at the latest operating-system failure.
+#include "link/error_state.h"
+
 #include <iterator>
 
 #include "link/link_state.h"
+#include "tidewren/sapi.h"
 
 namespace tidewren::link {
+
+ErrorState& Errors() {
+  static ErrorState state;
+  return state;
+}
+
 
 namespace {
 constexpr const char* kMessages[] = {
@@ -33,40 +42,40 @@ constexpr std::int32_t kMessageCount = static_cast<std::int32_t>(std::size(kMess
 static_assert(kMessageCount == SAPI_ERROR_STACK_OVERFLOW + 1, "one message for each code");
 }  // namespace
 
-void SaveSystemError(std::uint32_t code) { State().ExtendedError = code; }
+void SaveSystemError(std::uint32_t code) { Errors().ExtendedError = code; }
 
 void RaiseSystemError() {
   // Read the system's code before anything else can replace it.
   const std::uint32_t code = Serial().LastError();
-  State().ErrorCode = SAPI_ERROR_SYSTEM;
+  Errors().ErrorCode = SAPI_ERROR_SYSTEM;
   SaveSystemError(code);
 }
 
-void SetError(std::int32_t code) { State().ErrorCode = code; }
+void SetError(std::int32_t code) { Errors().ErrorCode = code; }
 
 }  // namespace tidewren::link
 
-using tidewren::link::State;
+using tidewren::link::Errors;
 
 extern "C" {
 
-SAPI_EXPORT int32_t SAPI_CALL sAPI_Error(void) { return State().ErrorCode; }
+SAPI_EXPORT int32_t SAPI_CALL sAPI_Error(void) { return Errors().ErrorCode; }
 
-SAPI_EXPORT uint32_t SAPI_CALL sAPI_ExtendedError(void) { return State().ExtendedError; }
+SAPI_EXPORT uint32_t SAPI_CALL sAPI_ExtendedError(void) { return Errors().ExtendedError; }
 
 SAPI_EXPORT int32_t SAPI_CALL sAPI_ClearError(void) {
-  State().ErrorCode = SAPI_ERROR_NONE;
-  State().ExtendedError = 0;
+  Errors().ErrorCode = SAPI_ERROR_NONE;
+  Errors().ExtendedError = 0;
   return 0;
 }
 
 SAPI_EXPORT int32_t SAPI_CALL sAPI_ThrowError(int32_t code) {
-  State().ErrorCode = static_cast<int32_t>(static_cast<int8_t>(code & 0xFF));
-  return State().ErrorCode;
+  Errors().ErrorCode = static_cast<int32_t>(static_cast<int8_t>(code & 0xFF));
+  return Errors().ErrorCode;
 }
 
 SAPI_EXPORT int32_t SAPI_CALL sAPI_GetErrorMessage(const char** text) {
-  const int32_t code = State().ErrorCode;
+  const int32_t code = Errors().ErrorCode;
   if (text != nullptr) {
     // Codes outside the table (only a caller's sAPI_ThrowError makes them)
     // have no message of their own: the empty text.

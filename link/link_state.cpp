@@ -1,23 +1,23 @@
 #include "link/link_state.h"
 
+#include "link/error_state.h"
+#include "link/memory.h"
+#include "link/notify.h"
+#include "link/packets.h"
+#include "link/port.h"
 #include "link/serial/stop_request.h"
 #include "link/trace.h"
 
 namespace tidewren::link {
 
 namespace {
-LinkState& Storage() {
-  static LinkState state;
-  return state;
-}
+serial::Backend* backendInForce = nullptr;
+std::uint64_t resets = 0;
 }  // namespace
 
-LinkState& State() { return Storage(); }
-
 serial::Backend& Serial() {
-  LinkState& s = Storage();
-  if (s.Serial == nullptr) s.Serial = &serial::OperatingSystemBackend();
-  return *s.Serial;
+  if (backendInForce == nullptr) backendInForce = &serial::OperatingSystemBackend();
+  return *backendInForce;
 }
 
 void Pause(std::int32_t milliseconds) {
@@ -26,9 +26,16 @@ void Pause(std::int32_t milliseconds) {
 }
 
 void ResetLinkState(serial::Backend* backend) {
-  Storage() = LinkState{};
-  Storage().Serial = backend;
+  Errors() = ErrorState{};
+  Buffers() = PacketBuffers{};
+  Notices() = Notifications{};
+  Port() = PortState{};
+  Memory() = MemoryAccess{};
+  backendInForce = backend;
+  ++resets;
   serial::ClearStop();
 }
+
+std::uint64_t LinkResets() { return resets; }
 
 }  // namespace tidewren::link

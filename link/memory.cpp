@@ -1,14 +1,26 @@
 // Memory read and write: at most 32 bytes at a time from a 16-bit address,
 // with the fixed pauses before each command and the address window 30..112
 // unless extended address access is on.
+#include "link/memory.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "link/commands.h"
+#include "link/error_state.h"
 #include "link/link_state.h"
+#include "link/notify.h"
+#include "link/packets.h"
 #include "link/trace.h"
+#include "tidewren/sapi.h"
 
 namespace tidewren::link {
+
+MemoryAccess& Memory() {
+  static MemoryAccess access;
+  return access;
+}
+
 
 namespace {
 constexpr std::int32_t kMaxCount = 32;
@@ -23,7 +35,7 @@ std::uint16_t LowAddress(std::int32_t address) { return static_cast<std::uint16_
 bool CountOk(std::int32_t count) { return count >= 1 && count <= kMaxCount; }
 
 bool AddressOk(std::uint16_t address) {
-  return State().ExtendedAddressAccess != 0 ||
+  return Memory().ExtendedAddressAccess != 0 ||
          (address >= kWindowFirst && address <= kWindowLast);
 }
 
@@ -35,7 +47,7 @@ void PauseThenDiscard(std::int32_t milliseconds) {
 }
 
 void PutCommand(std::uint8_t command, std::uint16_t address, std::int32_t count) {
-  std::uint8_t* b = State().SendBuffer;
+  std::uint8_t* b = Buffers().SendBuffer;
   b[0] = command;
   b[1] = static_cast<std::uint8_t>(address >> 8);
   b[2] = static_cast<std::uint8_t>(address & 0xFF);
@@ -45,13 +57,13 @@ void PutCommand(std::uint8_t command, std::uint16_t address, std::int32_t count)
 // A read reply starts with the command it answers; anything else is a reply
 // shifted by a stray byte or meant for another command.
 bool ReplyEchoes(std::uint8_t command, std::uint16_t address, std::int32_t count) {
-  const std::uint8_t* r = State().ReplyBuffer;
+  const std::uint8_t* r = Buffers().ReplyBuffer;
   return r[0] == command && r[1] == static_cast<std::uint8_t>(address >> 8) &&
          r[2] == static_cast<std::uint8_t>(address & 0xFF) && r[3] == static_cast<std::uint8_t>(count);
 }
 
 bool WriteEnable() {
-  std::uint8_t* b = State().SendBuffer;
+  std::uint8_t* b = Buffers().SendBuffer;
   b[0] = kWriteEnableCommand;
   b[1] = kCommandKey;
   return SendPacket(2) && ReceiveReply(3);
@@ -75,7 +87,7 @@ const std::uint8_t* ReadBlock(std::int32_t address, std::int32_t count) {
     SetError(SAPI_ERROR_BAD_COMMAND_ECHO);
     return nullptr;
   }
-  return State().ReplyBuffer + kReadReplyHeader;
+  return Buffers().ReplyBuffer + kReadReplyHeader;
 }
 
 }  // namespace tidewren::link
@@ -126,10 +138,10 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_Write_Memory(int32_t address, const uint8_t* 
   if (!WriteEnable()) return 0;
   PauseThenDiscard(kPauseBeforeWriteMs);
   PutCommand(kWriteCommand, at, count);
-  std::copy_n(source, count, State().SendBuffer + 4);
+  std::copy_n(source, count, Buffers().SendBuffer + 4);
   if (!SendPacket(count + 4)) return 0;
   if (!ReceiveReply(5)) return 0;
-  if (State().ReplyBuffer[3] != static_cast<std::uint8_t>(count)) {
+  if (Buffers().ReplyBuffer[3] != static_cast<std::uint8_t>(count)) {
     SetError(SAPI_ERROR_DATA_MISMATCH);
     return 0;
   }
@@ -149,7 +161,7 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_Write_Word(int32_t address, int32_t value) {
 }
 
 SAPI_EXPORT int32_t SAPI_CALL sAPI_SetExtendedAddressAccess(int32_t flag) {
-  State().ExtendedAddressAccess = flag;
+  Memory().ExtendedAddressAccess = flag;
   return flag;
 }
 

@@ -1,11 +1,22 @@
 // Packet exchange: command packets out with their XOR checksum, fixed-length
 // replies and stream packets in, under the two timeout sets.
+#include "link/packets.h"
+
 #include <algorithm>
 
+#include "link/error_state.h"
 #include "link/link_state.h"
+#include "link/port.h"
 #include "link/trace.h"
+#include "tidewren/sapi.h"
 
 namespace tidewren::link {
+
+PacketBuffers& Buffers() {
+  static PacketBuffers buffers;
+  return buffers;
+}
+
 
 namespace {
 constexpr std::int32_t kReceive = 0;
@@ -16,15 +27,14 @@ constexpr std::uint32_t kLargestStreamTail = 256;
 
 // A read of `count` bytes; on a failed call sets 14 with the system code.
 bool ReadOrFail(std::uint8_t* into, std::uint32_t count, std::uint32_t& got) {
-  LinkState& s = State();
-  if (Serial().Read(s.PortHandle, into, count, got)) return true;
+  if (Serial().Read(Port().PortHandle, into, count, got)) return true;
   SetError(SAPI_ERROR_READ);
   SaveSystemError(Serial().LastError());
   return false;
 }
 
 bool ApplyTimeouts(const serial::Timeouts& timeouts) {
-  return Serial().SetTimeouts(State().PortHandle, timeouts);
+  return Serial().SetTimeouts(Port().PortHandle, timeouts);
 }
 
 // A USB adapter may report a write as done while its last bytes still wait in
@@ -45,17 +55,16 @@ std::uint8_t PacketChecksum(const std::uint8_t* bytes, std::int32_t count) {
   return sum;
 }
 
-std::int32_t PacketPauseMs() { return std::max(0, State().CommDelay * 5 + 30); }
+std::int32_t PacketPauseMs() { return std::max(0, Port().CommDelay * 5 + 30); }
 
-void DiscardPendingInput() { Serial().Purge(State().PortHandle); }
+void DiscardPendingInput() { Serial().Purge(Port().PortHandle); }
 
 std::int32_t SetLineDirection(std::int32_t direction) {
-  LinkState& s = State();
-  Serial().ClearErrors(s.PortHandle);
+  Serial().ClearErrors(Port().PortHandle);
   const bool transmit = direction == kTransmit;
-  s.LineSettings.fDsrSensitivity = transmit;
-  s.LineSettings.fRtsControl = transmit ? serial::kRtsEnable : serial::kRtsDisable;
-  if (!Serial().SetSettings(s.PortHandle, s.LineSettings)) {
+  Port().LineSettings.fDsrSensitivity = transmit;
+  Port().LineSettings.fRtsControl = transmit ? serial::kRtsEnable : serial::kRtsDisable;
+  if (!Serial().SetSettings(Port().PortHandle, Port().LineSettings)) {
     trace::Direction(transmit, false);
     RaiseSystemError();
     return 0;
@@ -65,18 +74,17 @@ std::int32_t SetLineDirection(std::int32_t direction) {
 }
 
 std::int32_t SendPacket(std::int32_t length) {
-  LinkState& s = State();
-  const std::uint8_t checksum = PacketChecksum(s.SendBuffer, length);
+  const std::uint8_t checksum = PacketChecksum(Buffers().SendBuffer, length);
   sAPI_ClearError();
-  s.SendBuffer[length] = checksum;
+  Buffers().SendBuffer[length] = checksum;
   SetLineDirection(kTransmit);  // a failure leaves error 1 set; the send goes on
 
   const std::uint32_t total = static_cast<std::uint32_t>(length) + 1;
   std::uint32_t written = 0;
   std::int32_t result = 0;
   const std::int64_t writeBeganNs = Serial().NowNs();
-  const bool wrote = Serial().Write(s.PortHandle, s.SendBuffer, total, written);
-  trace::Sent(s.SendBuffer, total, written, wrote);
+  const bool wrote = Serial().Write(Port().PortHandle, Buffers().SendBuffer, total, written);
+  trace::Sent(Buffers().SendBuffer, total, written, wrote);
   if (!wrote) {
     SetError(SAPI_ERROR_WRITE);
     SaveSystemError(Serial().LastError());
@@ -94,28 +102,27 @@ std::int32_t SendPacket(std::int32_t length) {
 namespace {
 // The reply exchange itself; `received` counts the bytes that came.
 std::int32_t ReceiveReplyBytes(std::int32_t length, std::uint32_t& received) {
-  LinkState& s = State();
   sAPI_ClearError();
   SetLineDirection(kReceive);  // a failure leaves error 1 set; the reply may still come
 
   const auto wanted = static_cast<std::uint32_t>(length);
   std::uint32_t first = 0;
-  if (!ApplyTimeouts(s.FirstByteTimeouts)) return FailAndClose();
-  if (!ReadOrFail(s.ReplyBuffer, wanted, first)) return 0;
+  if (!ApplyTimeouts(Port().FirstByteTimeouts)) return FailAndClose();
+  if (!ReadOrFail(Buffers().ReplyBuffer, wanted, first)) return 0;
   received = first;
-  if (!ApplyTimeouts(s.ReplyTimeouts)) return FailAndClose();
+  if (!ApplyTimeouts(Port().ReplyTimeouts)) return FailAndClose();
   if (first == 0) {
     SetError(SAPI_ERROR_DEVICE_TIMED_OUT);
     return 0;
   }
   std::uint32_t rest = 0;
-  if (first < wanted && !ReadOrFail(s.ReplyBuffer + first, wanted - first, rest)) return 0;
+  if (first < wanted && !ReadOrFail(Buffers().ReplyBuffer + first, wanted - first, rest)) return 0;
   received = first + rest;
   if (first + rest != wanted) {
     SetError(SAPI_ERROR_DEVICE_TIMED_OUT);
     return 0;
   }
-  if (PacketChecksum(s.ReplyBuffer, length - 1) != s.ReplyBuffer[length - 1]) {
+  if (PacketChecksum(Buffers().ReplyBuffer, length - 1) != Buffers().ReplyBuffer[length - 1]) {
     SetError(SAPI_ERROR_CHECKSUM);
     return 0;
   }
@@ -124,14 +131,13 @@ std::int32_t ReceiveReplyBytes(std::int32_t length, std::uint32_t& received) {
 
 // The stream packet exchange itself; `received` counts the bytes kept in `packet`.
 std::int32_t ReceiveStreamBytes(std::uint8_t* packet, std::uint32_t& received) {
-  LinkState& s = State();
   sAPI_ClearError();
 
   std::uint32_t got = 0;
-  if (!ApplyTimeouts(s.FirstByteTimeouts)) return FailAndClose();
+  if (!ApplyTimeouts(Port().FirstByteTimeouts)) return FailAndClose();
   if (!ReadOrFail(packet, 2, got)) return -1;
   received = got;
-  if (!ApplyTimeouts(s.ReplyTimeouts)) return FailAndClose();
+  if (!ApplyTimeouts(Port().ReplyTimeouts)) return FailAndClose();
   if (got == 0) {
     SetError(SAPI_ERROR_DEVICE_TIMED_OUT);
     return -1;
@@ -170,7 +176,6 @@ std::int32_t ReceiveStreamBytes(std::uint8_t* packet, std::uint32_t& received) {
     SetError(SAPI_ERROR_CHECKSUM);
     return -1;
   }
-  if (length == 0) s.EndOfDives = 1;
   return length;
 }
 
@@ -191,8 +196,8 @@ std::int32_t ReceiveReply(std::int32_t length) {
   std::uint32_t received = 0;
   const std::int32_t result = ReceiveReplyBytes(length, received);
   if (trace::On()) {
-    trace::WriteReceived(result != 0 ? trace::Received::kReply : FailureOf(State().ErrorCode),
-                         State().ReplyBuffer, received, static_cast<std::uint32_t>(length));
+    trace::WriteReceived(result != 0 ? trace::Received::kReply : FailureOf(Errors().ErrorCode),
+                         Buffers().ReplyBuffer, received, static_cast<std::uint32_t>(length));
   }
   return result;
 }
@@ -201,17 +206,16 @@ std::int32_t ReceiveStreamPacket(std::uint8_t* packet) {
   std::uint32_t received = 0;
   const std::int32_t length = ReceiveStreamBytes(packet, received);
   if (trace::On()) {
-    trace::WriteReceived(length >= 0 ? trace::Received::kStreamPacket : FailureOf(State().ErrorCode),
+    trace::WriteReceived(length >= 0 ? trace::Received::kStreamPacket : FailureOf(Errors().ErrorCode),
                          packet, received, 0);
   }
   return length;
 }
 
 std::int32_t FailAndClose() {
-  LinkState& s = State();
   RaiseSystemError();
-  Serial().Close(s.PortHandle);  // without putting back the saved settings
-  s.PortHandle = serial::kNoPort;
+  Serial().Close(Port().PortHandle);  // without putting back the saved settings
+  Port().PortHandle = serial::kNoPort;
   return 0;
 }
 

@@ -1,14 +1,26 @@
 // Port connection: open the named port with the link's line settings, find
 // the interface with up to four probes, close or change the port and put back
 // the settings it had before.
+#include "link/port.h"
+
 #include <algorithm>
 #include <iterator>
 
 #include "link/commands.h"
+#include "link/error_state.h"
 #include "link/link_state.h"
+#include "link/notify.h"
+#include "link/packets.h"
 #include "link/trace.h"
+#include "tidewren/sapi.h"
 
 namespace tidewren::link {
+
+PortState& Port() {
+  static PortState state;
+  return state;
+}
+
 
 namespace {
 constexpr std::int32_t kProbeAttempts = 4;
@@ -43,11 +55,10 @@ constexpr serial::Timeouts kFirstByteTimeouts{serial::kMaxTimeout, serial::kMaxT
 
 // Records error 2 with the system's code and closes the port whose settings could not be read.
 std::int32_t FailUnreadablePort() {
-  LinkState& s = State();
   SetError(SAPI_ERROR_CRITICAL);
   SaveSystemError(Serial().LastError());
-  Serial().Close(s.PortHandle);
-  s.PortHandle = serial::kNoPort;
+  Serial().Close(Port().PortHandle);
+  Port().PortHandle = serial::kNoPort;
   return 0;
 }
 
@@ -63,9 +74,8 @@ bool ProbeForInterface() {
 }  // namespace
 
 void RestorePortSettings() {
-  LinkState& s = State();
-  Serial().SetSettings(s.PortHandle, s.SavedSettings);
-  Serial().SetTimeouts(s.PortHandle, s.SavedTimeouts);
+  Serial().SetSettings(Port().PortHandle, Port().SavedSettings);
+  Serial().SetTimeouts(Port().PortHandle, Port().SavedTimeouts);
 }
 
 }  // namespace tidewren::link
@@ -76,48 +86,46 @@ namespace serial = tidewren::serial;
 extern "C" {
 
 SAPI_EXPORT int32_t SAPI_CALL sAPI_InitalizeCommPort(const char* portName) {
-  LinkState& s = State();
   serial::Backend& line = Serial();
   trace::Start();  // reads TIDEWREN_TRACE the first time only
-  s.PortHandle = line.Open(portName);
-  if (s.PortHandle == serial::kNoPort) {
+  Port().PortHandle = line.Open(portName);
+  if (Port().PortHandle == serial::kNoPort) {
     SetError(SAPI_ERROR_CANT_OPEN_PORT);
     SaveSystemError(line.LastError());
     return 0;
   }
-  if (!line.GetSettings(s.PortHandle, s.SavedSettings)) return FailUnreadablePort();
-  if (!line.GetTimeouts(s.PortHandle, s.SavedTimeouts)) return FailUnreadablePort();
+  if (!line.GetSettings(Port().PortHandle, Port().SavedSettings)) return FailUnreadablePort();
+  if (!line.GetTimeouts(Port().PortHandle, Port().SavedTimeouts)) return FailUnreadablePort();
 
-  if (!line.SetQueueSizes(s.PortHandle, kInputQueueSize, kOutputQueueSize)) return FailAndClose();
-  if (!line.GetSettings(s.PortHandle, s.LineSettings)) return FailAndClose();
-  ApplyLinkLineSettings(s.LineSettings);
-  if (!line.SetSettings(s.PortHandle, s.LineSettings)) return FailAndClose();
+  if (!line.SetQueueSizes(Port().PortHandle, kInputQueueSize, kOutputQueueSize)) return FailAndClose();
+  if (!line.GetSettings(Port().PortHandle, Port().LineSettings)) return FailAndClose();
+  ApplyLinkLineSettings(Port().LineSettings);
+  if (!line.SetSettings(Port().PortHandle, Port().LineSettings)) return FailAndClose();
   // Whatever came in before the port was ours (the tail of an earlier,
   // interrupted exchange) must not reach the first reply.
   DiscardPendingInput();
-  if (!line.GetTimeouts(s.PortHandle, s.ReplyTimeouts)) return FailAndClose();
-  s.ReplyTimeouts = kReplyTimeouts;
-  if (!line.SetTimeouts(s.PortHandle, s.ReplyTimeouts)) return FailAndClose();
-  s.FirstByteTimeouts = kFirstByteTimeouts;
+  if (!line.GetTimeouts(Port().PortHandle, Port().ReplyTimeouts)) return FailAndClose();
+  Port().ReplyTimeouts = kReplyTimeouts;
+  if (!line.SetTimeouts(Port().PortHandle, Port().ReplyTimeouts)) return FailAndClose();
+  Port().FirstByteTimeouts = kFirstByteTimeouts;
   return 1;
 }
 
 SAPI_EXPORT int32_t SAPI_CALL sAPI_OpenCommPort(const char* portName, int32_t delay) {
-  LinkState& s = State();
-  s.CommDelay = delay;
+  Port().CommDelay = delay;
   NotifyProgress(0);
   NotifyStatus("Searching for Interface");
-  if (s.PortOpen == 1) {
+  if (Port().PortOpen == 1) {
     sAPI_CloseCommPort();
     NotifyAction(0);
   }
   if (!sAPI_InitalizeCommPort(portName)) {
-    s.PortOpen = 0;
+    Port().PortOpen = 0;
     NotifyStatus("Unable to Open CommPort");
     NotifyAction(0);
     return 0;
   }
-  s.PortOpen = 1;
+  Port().PortOpen = 1;
   if (ProbeForInterface()) {
     NotifyStatus("Comm Opened Successfully!");
     NotifyProgress(0);
@@ -133,42 +141,39 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_OpenCommPort(const char* portName, int32_t de
 }
 
 SAPI_EXPORT int32_t SAPI_CALL sAPI_CloseCommPort(void) {
-  LinkState& s = State();
-  if (s.PortHandle == serial::kNoPort) {
-    s.PortOpen = 0;
+  if (Port().PortHandle == serial::kNoPort) {
+    Port().PortOpen = 0;
     return -1;
   }
   RestorePortSettings();
-  const bool closed = Serial().Close(s.PortHandle);
-  s.PortHandle = serial::kNoPort;
-  s.PortOpen = 0;
+  const bool closed = Serial().Close(Port().PortHandle);
+  Port().PortHandle = serial::kNoPort;
+  Port().PortOpen = 0;
   return closed ? 1 : 0;
 }
 
 SAPI_EXPORT int32_t SAPI_CALL sAPI_ChangeCommPort(const char* portName, int32_t delay) {
-  if (State().PortOpen == 0) return 0;
+  if (Port().PortOpen == 0) return 0;
   sAPI_CloseCommPort();
   return sAPI_OpenCommPort(portName, delay);
 }
 
-SAPI_EXPORT int32_t SAPI_CALL sAPI_CommPortStatus(void) { return State().PortOpen; }
+SAPI_EXPORT int32_t SAPI_CALL sAPI_CommPortStatus(void) { return Port().PortOpen; }
 
 SAPI_EXPORT int32_t SAPI_CALL sAPI_SetCommDelay(int32_t delay) {
-  LinkState& s = State();
-  if (delay == 0) return s.CommDelay;
-  s.CommDelay = delay < 1 ? 1 : (delay > 12 ? 12 : delay);
-  return s.CommDelay;
+  if (delay == 0) return Port().CommDelay;
+  Port().CommDelay = delay < 1 ? 1 : (delay > 12 ? 12 : delay);
+  return Port().CommDelay;
 }
 
 SAPI_EXPORT int32_t SAPI_CALL sAPI_InterfacePresent(void) {
-  LinkState& s = State();
   sAPI_ClearError();
   // A device may still be sending the rest of an interrupted dive, and an
   // earlier probe's reply may come late: neither may be read as this reply.
   DiscardPendingInput();
   const std::uint8_t probe[] = {kReadCommand, static_cast<std::uint8_t>(kProbeAddress >> 8),
                                 static_cast<std::uint8_t>(kProbeAddress & 0xFF), kProbeCount};
-  std::copy(std::begin(probe), std::end(probe), s.SendBuffer);
+  std::copy(std::begin(probe), std::end(probe), Buffers().SendBuffer);
   if (!SendPacket(4)) return 0;
   if (ReceiveReply(6)) return 1;
   SetError(SAPI_ERROR_INTERFACE_NOT_DETECTED);

@@ -1,7 +1,9 @@
 // The caller's request to stop the exchange in progress, for programs that
 // end an operation on a signal. The serial layer's waits watch it.
-#include "link/link_state.h"
+
 #include "link/serial/stop_request.h"
+
+#include "tidewren/sapi.h"
 
 extern "C" {
 

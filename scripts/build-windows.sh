@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Cross-builds the library (libtidewren.dll with its import library),
-# tidewren-cli and the unit tests for Windows with mingw-w64, into
-# build-windows-ARCH/ (the programs and the DLL in its bin/ folder).
-# Installs the cross compiler when it is missing. The window is not built:
-# there is no Qt for mingw-w64 in Debian.
+# Cross-builds the library (libtidewren.dll with its import library), the
+# window (tidewren.exe, on the Win32 API), tidewren-cli and the unit tests for
+# Windows with mingw-w64, into build-windows-ARCH/ (the programs and the DLL
+# in its bin/ folder). Installs the cross compiler and the icon's tools
+# (rsvg-convert, icotool) when they are missing.
 # Usage: scripts/build-windows.sh [x86_64|i686] [--target NAME]... [cmake options...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,7 +15,7 @@ case $arch in
   *) echo "build-windows: unknown architecture '$arch' (x86_64 or i686)" >&2; exit 2 ;;
 esac
 source "$root/scripts/debian-packages.sh"
-install_missing_packages "$package" googletest cmake make nlohmann-json3-dev libcli11-dev
+install_missing_packages "$package" googletest cmake make nlohmann-json3-dev libcli11-dev librsvg2-bin icoutils
 
 # The same build as on Linux, with the cross toolchain and the target's own GoogleTest.
 # Debug information as line tables only (-g1): backtraces under Wine still
@@ -24,6 +24,6 @@ install_missing_packages "$package" googletest cmake make nlohmann-json3-dev lib
 exec "$root/scripts/build.sh" "$root/build-windows-$arch" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-$arch.cmake" \
-  -DTIDEWREN_BUILD_APP=OFF \
+  -DTIDEWREN_BUILD_APP=ON \
   -DTIDEWREN_GTEST_SOURCE_DIR=/usr/src/googletest \
   "$@"

@@ -28,23 +28,14 @@ window=$build/app/tidewren
 cli=$build/cli/tidewren-cli
 
 work=$(mktemp -d)
-sim_pid=
-stop_sim() {
-  if [[ -n $sim_pid ]] && kill -0 "$sim_pid" 2>/dev/null; then
-    kill -TERM "$sim_pid"
-    wait "$sim_pid" || true
-  fi
-  sim_pid=
-}
-trap 'stop_sim; rm -rf "$work"' EXIT
+trap 'stop_sim || true; rm -rf "$work"' EXIT
 
-"$sim" --model gekko --dives 3 --save "$work/memory.bin" >"$work/sim.out" 2>"$work/sim.err" &
-sim_pid=$!
-if ! port=$(wait_for_sim_port "$work/sim.out" "$sim_pid"); then
+if ! start_sim "$sim" "$work" --model gekko --dives 3 --save "$work/memory.bin"; then
   echo "run: tidewren-sim did not start:" >&2
   cat "$work/sim.err" >&2
   exit 1
 fi
+port=$sim_port
 echo "tidewren-sim: an emulated Gekko (model code 0x0D at 0x24) with 3 dives on $port"
 
 status=0

@@ -126,6 +126,7 @@ stop_all  # tidewren-sim saves its memory when it ends
 expect "the emulator's memory at 0x24" 0a "$(od -An -tx1 -j 36 -N 1 "$memory" | tr -d ' \n')"
 rm -f "$WINEPREFIX/dosdevices/com5" "$WINEPREFIX/dosdevices/com15"
 echo "test-windows: tidewren-cli and the DLL against the emulator passed ($(elapsed "$started"))"
+"$root/tests/windows/window_test.sh" "$build" "$linux_build/sim/tidewren-sim"
 
 # --- A write the line stops taking ------------------------------------------
 # The reader holds a pseudo-terminal and reads nothing until its input ends;

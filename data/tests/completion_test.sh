@@ -19,12 +19,8 @@ source "$here/../../tests/support/fail.sh"
 source "$here/../../scripts/sim-port.sh"
 
 work=$(mktemp -d)
-sim_pid=
 cleanup() {
-  if [[ -n $sim_pid ]] && kill -0 "$sim_pid" 2>/dev/null; then
-    kill -TERM "$sim_pid"
-    wait "$sim_pid"
-  fi
+  stop_sim || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -181,11 +177,10 @@ expect "tidewren-cli dump -xqo dump-o" dump-one.json
 expect "tidewren-cli restore -p P -- -"  # after --, no options
 
 # Ports: a running emulator's port, as tidewren-cli ports announces it.
-"$sim" --dives 0 >"$work/sim.out" 2>"$work/sim.err" &
-sim_pid=$!
-if ! port=$(wait_for_sim_port "$work/sim.out" "$sim_pid"); then
+if ! start_sim "$sim" "$work" --dives 0; then
   fail "tidewren-sim printed no port: $(cat "$work/sim.err")"
 else
+  port=$sim_port
   grep -qxF "$port (emulated)" <(tidewren-cli ports) || fail "tidewren-cli ports does not list $port"
   expect_some "tidewren-cli probe --port " "$port"
   expect_some "tidewren-cli probe -qp " "$port"
@@ -200,8 +195,7 @@ for device in /dev/ttyUSB* /dev/ttyACM* /dev/ttyS*; do
 done
 
 # The emulator is stopped here, and nothing the test started may remain.
-kill -TERM "$sim_pid" 2>/dev/null && wait "$sim_pid"
-sim_pid=
+stop_sim || fail "tidewren-sim did not end cleanly"
 fail_if_children_left
 
 ((failures == 0)) && echo "completion_test: all $shell completions as expected"

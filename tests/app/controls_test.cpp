@@ -7,7 +7,7 @@
 #include "port_list.h"
 #include "radio_group.h"
 #include "track_bar.h"
-#include "version_info.h"
+#include "app/core/version_info.h"
 
 namespace tidewren::testing {
 namespace {
@@ -71,7 +71,7 @@ TEST(VersionInfo, WithoutVersionDataEveryFieldIsNotAvailable) {
 TEST(VersionInfo, ProgramDataHoldsTheFieldsInTheStandardOrder) {
   app::VersionInfo info;
   std::vector<std::string> fields;
-  for (int i = 0; i < app::kVersionFieldCount; ++i) fields.push_back(info.Field(i).toStdString());
+  for (int i = 0; i < app::kVersionFieldCount; ++i) fields.push_back(info.Field(i));
   EXPECT_THAT(fields, ElementsAre("Varnholt", "No DLL needed", "1.1.3.30", "Tidewren", "Copyright (C) 2006 Varnholt",
                                   "", "", "Tidewren", "1.1", ""));
   EXPECT_EQ(info.Field(7), "Tidewren") << "the window's caption reads field 7";

@@ -15,12 +15,8 @@ sim=$2
 screenshot=${3:-}
 
 work=$(mktemp -d)
-sim_pid=
 cleanup() {
-  if [[ -n $sim_pid ]] && kill -0 "$sim_pid" 2>/dev/null; then
-    kill -TERM "$sim_pid"
-    wait "$sim_pid" || true
-  fi
+  stop_sim || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -37,9 +33,9 @@ export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan_suppressions.txt"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/Varnholt"
 
-"$sim" --model gekko --dives 3 --save "$work/memory.bin" >"$work/sim.out" 2>"$work/sim.err" &
-sim_pid=$!
-port=$(wait_for_sim_port "$work/sim.out" "$sim_pid") || fail "tidewren-sim ended early or printed no port"
+start_sim "$sim" "$work" --model gekko --dives 3 --save "$work/memory.bin" ||
+  fail "tidewren-sim ended early or printed no port"
+port=$sim_port
 
 printf '[General]\nDelay=6\nDirection=1\nPort=%s\n' "$port" >"$XDG_CONFIG_HOME/Varnholt/Tidewren.conf"
 
@@ -60,9 +56,7 @@ status: Setting Computer Type
 status: Finished"
 [[ $(cat "$work/window.out") == "$expected" ]] || fail "unexpected status texts"
 
-kill -TERM "$sim_pid"
-wait "$sim_pid" || fail "tidewren-sim did not end cleanly"
-sim_pid=
+stop_sim || fail "tidewren-sim did not end cleanly"
 model=$(od -An -tx1 -j 36 -N 1 "$work/memory.bin" | tr -d ' ')
 [[ $model == 0a ]] || fail "model code at 0x24 is 0x$model, expected 0x0a"
 grep -qx "Port=$port" "$XDG_CONFIG_HOME/Varnholt/Tidewren.conf" || fail "the port was not saved at close"

@@ -90,7 +90,7 @@ class FailureTooltipTest : public WindowFixture {
     ASSERT_FALSE(dir.path().empty());
     port = terminal.PortPath();
     AddDevicePort(port);
-    ports = {QString::fromStdString(port)};
+    ports = {port};
   }
 
   // The tooltip as lines.
@@ -144,7 +144,7 @@ TEST_P(TooltipTable, SystemMessageThenHintsWhileTheStatusTextStaysExact) {
     ASSERT_GT(holder->pid(), 0) << "sleep did not start";
   }
   Start();
-  ports = {QString::fromStdString(port), "SIM1"};  // the machine's ports by the time the procedure fails
+  ports = {port, "SIM1"};  // the machine's ports by the time the procedure fails
   EXPECT_THAT(Press(), ElementsAreArray(c.shown));
   EXPECT_EQ("status: " + window->StatusBar1->SimpleText().toStdString(), c.shown.back());
 
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenFails("Can't Open Com Port"), ENXIO,
                     {"no device answers behind {port}", "the serial ports on this machine: {port}, SIM1"}, {}},
         TooltipCase{"MissingPortListsThoseThereNow",
-                    [](FailureTooltipTest& t) { t.ports = {QString::fromStdString(t.dir.File("ttyUSB7"))}; },
+                    [](FailureTooltipTest& t) { t.ports = {t.dir.File("ttyUSB7")}; },
                     OpenFails("Can't Open Com Port"), ENOENT,
                     {"there is no {dir}/ttyUSB7; the ports on this machine: {port}, SIM1"}, {}},
         TooltipCase{"EmptyPortList", [](FailureTooltipTest& t) { t.ports = {}; },
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                       const std::string file = t.dir.File("notes.txt");
                       std::ofstream(file) << "x";
                       t.AddDevicePort(file);
-                      t.ports = {QString::fromStdString(file)};
+                      t.ports = {file};
                       t.sim.FailNext(serial::Op::GetSettings, ENOTTY);
                     },
                     OpenFails("Critical Error - Terminating Program"), ENOTTY,

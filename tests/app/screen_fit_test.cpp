@@ -6,7 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "screen_fit.h"
+#include "app/core/screen_fit.h"
 #include "window_fixture.h"
 
 namespace tidewren::testing {

@@ -30,10 +30,11 @@ class SettingsTest : public WindowFixture {
   }
   // Records every value the store writes, as "section/name=value (type)".
   std::vector<std::string>& RecordWrites() {
-    window->Reg->SetWriteObserver([this](const QString& section, const QString& name, const QVariant& value) {
-      writes.push_back(QStringLiteral("%1/%2=%3 (%4)")
-                           .arg(section, name, value.toString(), QString::fromLatin1(value.typeName()))
-                           .toStdString());
+    window->Reg->SetWriteObserver([this](const std::string& section, const std::string& name,
+                                         const app::StoredValue& value) {
+      const bool number = value.kind == app::StoredValue::Kind::kNumber;
+      writes.push_back(section + "/" + name + "=" + (number ? std::to_string(value.number) : value.text) +
+                       (number ? " (number)" : " (text)"));
     });
     return writes;
   }
@@ -61,7 +62,7 @@ TEST_F(SettingsTest, WithoutCom1TheFirstListedPortStaysSelected) {
 struct RestoreCase {
   const char* name;
   const char* stored;
-  QStringList ports;
+  app::PortNames ports;
   int delay;
   int direction;
   const char* port;
@@ -78,7 +79,7 @@ TEST_P(RestoreTest, ControlsApplyTheirOwnRules) {
   EXPECT_TRUE(errorBoxes.empty());
 }
 
-const QStringList kTwoPorts = {"COM1", "COM3"};
+const app::PortNames kTwoPorts = {"COM1", "COM3"};
 
 INSTANTIATE_TEST_SUITE_P(
     Values, RestoreTest,
@@ -162,10 +163,10 @@ TEST_F(SettingsTest, ValuesAreSavedOnlyOnCloseInTheOrderOfTheTable) {
   EXPECT_EQ(ReadSettings(), "");
 
   ASSERT_TRUE(Close());
-  EXPECT_THAT(writes, ElementsAre("FormState/Maximized=0 (QString)", "FormState/Left=40 (int)",
-                                  "FormState/Top=50 (int)", "FormState/Width=298 (int)", "FormState/Height=223 (int)",
-                                  "FormState/Saved=1 (QString)", "/Delay=4 (int)", "/Direction=0 (int)",
-                                  "/Port=COM3 (QString)"));
+  EXPECT_THAT(writes, ElementsAre("FormState/Maximized=0 (text)", "FormState/Left=40 (number)",
+                                  "FormState/Top=50 (number)", "FormState/Width=298 (number)", "FormState/Height=223 (number)",
+                                  "FormState/Saved=1 (text)", "/Delay=4 (number)", "/Direction=0 (number)",
+                                  "/Port=COM3 (text)"));
 }
 
 TEST_F(SettingsTest, ARestartRestoresWhatTheCloseSaved) {

@@ -25,8 +25,8 @@
 
 #include "Unit1.h"
 #include "error_box.h"
-#include "pause.h"
-#include "port_names.h"
+#include "app/core/pause.h"
+#include "app/core/port_names.h"
 #include "status_bar.h"
 #include "tests/support/simulated_line.h"
 
@@ -193,7 +193,7 @@ class WindowFixture : public ::testing::Test, public SimulatedLine {
   }
 
   WindowThreadRelay relay;
-  QStringList ports{kPort};
+  app::PortNames ports{kPort};
   std::vector<std::string> log;
   std::function<void(int)> onPause;
   std::vector<ErrorBoxShown> errorBoxes;

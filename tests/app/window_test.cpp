@@ -8,6 +8,7 @@
 #include "track_bar.h"
 #include "version_pane.h"
 #include "window_fixture.h"
+#include "link/port.h"
 
 namespace tidewren::testing {
 namespace {
@@ -22,7 +23,7 @@ class WindowTest : public WindowFixture {};
 struct Outcome {
   const char* name;
   // Sets up the device and the port list.
-  std::function<void(sim::Device&, QStringList&)> arrange;
+  std::function<void(sim::Device&, app::PortNames&)> arrange;
   Log expected;
   friend void PrintTo(const Outcome& o, std::ostream* os) { *os << o.name; }
 };
@@ -47,18 +48,18 @@ TEST_P(OutcomeTest, StatusBarShowsEveryStageInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, OutcomeTest,
     ::testing::Values(
-        Outcome{"Success", [](sim::Device&, QStringList&) {}, kSuccess},
-        Outcome{"PortCannotBeOpened", [](sim::Device&, QStringList& ports) { ports = {"SIM9"}; },
+        Outcome{"Success", [](sim::Device&, app::PortNames&) {}, kSuccess},
+        Outcome{"PortCannotBeOpened", [](sim::Device&, app::PortNames& ports) { ports = {"SIM9"}; },
                 {"status: Beginning Procedure", "pause 750", "status: Searching for Interface",
                  "status: Unable to Open CommPort", "status: Can't Open Com Port"}},
-        Outcome{"InterfaceSilent", [](sim::Device& d, QStringList&) { d.faults().silent = true; },
+        Outcome{"InterfaceSilent", [](sim::Device& d, app::PortNames&) { d.faults().silent = true; },
                 {"status: Beginning Procedure", "pause 750", "status: Searching for Interface",
                  "status: The Interface was Not Detected", "status: Interface Not Found",
                  "status: The Interface was Not Detected"}},
-        Outcome{"WriteReplyWrongCount", [](sim::Device& d, QStringList&) { d.faults().wrongWriteCount = true; },
+        Outcome{"WriteReplyWrongCount", [](sim::Device& d, app::PortNames&) { d.faults().wrongWriteCount = true; },
                 WriteFails("Data did not match expected values")},
         // Answers: 1 the probe, 2 the write-enable, 3 the write.
-        Outcome{"WriteReplyBadChecksum", [](sim::Device& d, QStringList&) { d.faults().badChecksumAnswer = 3; },
+        Outcome{"WriteReplyBadChecksum", [](sim::Device& d, app::PortNames&) { d.faults().badChecksumAnswer = 3; },
                 WriteFails("Checksum Error")}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -100,7 +101,7 @@ TEST_F(WindowTest, SelectionIsReadAfterThePauses) {
 TEST_F(WindowTest, DelayPassedIsTheTrackBarPosition) {
   Start().ComDelay->SetPosition(9);
   EXPECT_THAT(Press(), ElementsAreArray(kSuccess));
-  EXPECT_EQ(link::State().CommDelay, 9);
+  EXPECT_EQ(link::Port().CommDelay, 9);
 }
 
 TEST_F(WindowTest, EmptyPortListPassesTheEmptyName) {

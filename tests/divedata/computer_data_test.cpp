@@ -8,11 +8,12 @@
 
 #include "divedata/dive_list.h"
 #include "divedata_fixture.h"
+#include "divedata/dive_state.h"
+#include "link/memory.h"
 
 namespace tidewren::testing {
 namespace {
 
-using link::State;
 
 constexpr std::uint8_t kUntouched = 0xEE;
 constexpr std::size_t kPointerExtra = sizeof(void*) - 4;
@@ -180,7 +181,7 @@ TEST(ComputerData, TheExtendedFormsReachAddressZeroAndPutTheFlagBack) {
         if (blockAFails) b.device.faults().badChecksumAnswer = b.NextAnswer();
 
         EXPECT_EQ(form.run(&b.data), blockAFails ? 0 : 1);
-        EXPECT_EQ(State().ExtendedAddressAccess, flag);
+        EXPECT_EQ(link::Memory().ExtendedAddressAccess, flag);
         const auto commands = Commands(b);
         if (blockAFails) {
           EXPECT_EQ(sAPI_Error(), SAPI_ERROR_CHECKSUM);
@@ -219,13 +220,13 @@ std::vector<std::int32_t>& FlagsSeen() {
   static std::vector<std::int32_t> seen;
   return seen;
 }
-void SAPI_CALL RecordFlag(std::int32_t) { FlagsSeen().push_back(State().ExcludeProfileData); }
+void SAPI_CALL RecordFlag(std::int32_t) { FlagsSeen().push_back(divedata::Dives().ExcludeProfileData); }
 
 TEST(ComputerData, TheExcludeProfileFlagIsSetOnlyWhileTheDownloadWithoutProfileRuns) {
   EmulatedBench b;
   ASSERT_TRUE(b.Connect(sim::Memory::Generated(8)));
   EXPECT_EQ(sAPI_SetExcludeProfileData(5), 5);
-  EXPECT_EQ(State().ExcludeProfileData, 5);
+  EXPECT_EQ(divedata::Dives().ExcludeProfileData, 5);
   ASSERT_EQ(sAPI_DownloadComputerData(&b.data), 1);
   EXPECT_EQ(Commands(b), kPlainReads) << "the flag changes no transfer";
 
@@ -233,7 +234,7 @@ TEST(ComputerData, TheExcludeProfileFlagIsSetOnlyWhileTheDownloadWithoutProfileR
   sAPI_SetProgressCallbackRoutine(&RecordFlag);
   ASSERT_EQ(sAPI_DownloadComputerDataNoProfile(&b.data), 1);
   EXPECT_EQ(FlagsSeen(), (std::vector<std::int32_t>{5, 1, 1, 1, 1})) << "set after the plan opens";
-  EXPECT_EQ(State().ExcludeProfileData, 0);
+  EXPECT_EQ(divedata::Dives().ExcludeProfileData, 0);
 }
 
 // A record that holds two dives of the caller's.

@@ -7,11 +7,13 @@
 #include "divedata/dive_list.h"
 #include "divedata_fixture.h"
 #include "sim/dive_log.h"
+#include "divedata/dive_state.h"
+#include "link/memory.h"
+#include "link/notify.h"
 
 namespace tidewren::testing {
 namespace {
 
-using link::State;
 
 const Bytes kFirstRequest{0x08, 0xA5, 0xAD};
 const Bytes kNextRequest{0x09, 0xA5, 0xAC};
@@ -37,7 +39,7 @@ TEST(DiveDownload, AComputerWithoutDivesAddsNothing) {
   EXPECT_EQ(b.notices.StatusTexts(), (std::vector<std::string>{"No Dives"}));
   EXPECT_EQ(b.data.DiveList, nullptr);
   EXPECT_EQ(b.data.DiveCount, 0);
-  EXPECT_EQ(State().EndOfDives, 1);
+  EXPECT_EQ(divedata::Dives().EndOfDives, 1);
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
 }
 
@@ -208,7 +210,7 @@ TEST(DiveDownload, ExtendedAddressAccessIsOffAfterwardsWhateverItWasAndHowever) 
     if (fails) b.device.faults().silent = true;
     sAPI_SetExtendedAddressAccess(1);
     EXPECT_EQ(sAPI_DownloadDives(&b.data), fails ? 0 : 1);
-    EXPECT_EQ(State().ExtendedAddressAccess, 0);
+    EXPECT_EQ(link::Memory().ExtendedAddressAccess, 0);
   }
 }
 
@@ -239,7 +241,7 @@ TEST(DiveDownload, NoMemoryStopsTheDownloadAndKeepsWhatWasAppended) {
     EXPECT_EQ(Records(b.data).size(), c.kept);
     EXPECT_EQ(b.data.DiveCount, 0);
     EXPECT_EQ(b.sim.WrittenBytes().size(), c.requests);
-    EXPECT_EQ(State().ExtendedAddressAccess, 0);
+    EXPECT_EQ(link::Memory().ExtendedAddressAccess, 0);
   }
 }
 

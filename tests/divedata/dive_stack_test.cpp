@@ -6,6 +6,7 @@
 #include "divedata/dive_reader.h"
 #include "divedata/dive_stack.h"
 #include "divedata_fixture.h"
+#include "divedata/dive_state.h"
 
 namespace tidewren::testing {
 namespace {
@@ -13,35 +14,33 @@ namespace {
 using divedata::PopDiveByte;
 using divedata::PushDiveByte;
 using divedata::ReadDive;
-using link::kDiveStackTop;
-using link::State;
 
 class DiveStackTest : public DiveDataTest {};
 
 TEST_F(DiveStackTest, TheByteAfterAFullStackLandsInCellZeroAndReportsOverflow) {
   divedata::ResetDiveStack();
-  for (int i = 0; i < kDiveStackTop; ++i) PushDiveByte(static_cast<std::uint8_t>(i));
+  for (int i = 0; i < divedata::kDiveStackTop; ++i) PushDiveByte(static_cast<std::uint8_t>(i));
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE) << "6553 pushes fit";
-  EXPECT_EQ(State().DiveStackPosition, 0);
-  EXPECT_EQ(State().DiveStack[kDiveStackTop], 0);
-  EXPECT_EQ(State().DiveStack[1], static_cast<std::uint8_t>(kDiveStackTop - 1));
+  EXPECT_EQ(divedata::Dives().DiveStackPosition, 0);
+  EXPECT_EQ(divedata::Dives().DiveStack[divedata::kDiveStackTop], 0);
+  EXPECT_EQ(divedata::Dives().DiveStack[1], static_cast<std::uint8_t>(divedata::kDiveStackTop - 1));
 
   PushDiveByte(0xAB);
-  EXPECT_EQ(State().DiveStack[0], 0xAB);
+  EXPECT_EQ(divedata::Dives().DiveStack[0], 0xAB);
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_STACK_OVERFLOW);
-  EXPECT_EQ(State().DiveStackPosition, kDiveStackTop);
+  EXPECT_EQ(divedata::Dives().DiveStackPosition, divedata::kDiveStackTop);
 
   PushDiveByte(0xCD);
-  EXPECT_EQ(State().DiveStack[kDiveStackTop], 0xCD) << "further pushes overwrite from the top";
+  EXPECT_EQ(divedata::Dives().DiveStack[divedata::kDiveStackTop], 0xCD) << "further pushes overwrite from the top";
 }
 
 TEST_F(DiveStackTest, APopPastTheTopReadsFromCellZeroAndReportsUnderflow) {
-  State().DiveStack[0] = 0x11;
-  State().DiveStack[1] = 0x22;
+  divedata::Dives().DiveStack[0] = 0x11;
+  divedata::Dives().DiveStack[1] = 0x22;
   divedata::ResetDiveStack();
   EXPECT_EQ(PopDiveByte(), 0x11);
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_STACK_UNDERFLOW);
-  EXPECT_EQ(State().DiveStackPosition, 0);
+  EXPECT_EQ(divedata::Dives().DiveStackPosition, 0);
   EXPECT_EQ(PopDiveByte(), 0x22);
 }
 
@@ -132,7 +131,7 @@ TEST_F(ReadDiveTest, ADiveThatCannotBeReadFromItsOwnBytesFailsWithUnderflow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     // Leftovers of an earlier dive sit in the cells below, with markers.
-    std::fill(std::begin(State().DiveStack), std::end(State().DiveStack), std::uint8_t{0x80});
+    std::fill(std::begin(divedata::Dives().DiveStack), std::end(divedata::Dives().DiveStack), std::uint8_t{0x80});
     Stack(c.arrived);
     sAPI_ClearError();
     record = DiveRecord{};
@@ -140,7 +139,7 @@ TEST_F(ReadDiveTest, ADiveThatCannotBeReadFromItsOwnBytesFailsWithUnderflow) {
     EXPECT_EQ(sAPI_Error(), SAPI_ERROR_STACK_UNDERFLOW);
     EXPECT_EQ(record.Profile, nullptr);
     EXPECT_EQ(record.ProfileLength, 0);
-    EXPECT_LE(State().DiveStackPosition, kDiveStackTop);
+    EXPECT_LE(divedata::Dives().DiveStackPosition, divedata::kDiveStackTop);
     EXPECT_GE(divedata::StackedByteCount(), 0) << "nothing popped beyond the dive's bytes";
   }
 }

@@ -2,11 +2,13 @@
 // sends: a dive ending on a full packet and then the end packet, and dives
 // that cannot be read from the bytes they brought.
 #include "divedata_fixture.h"
+#include "divedata/dive_state.h"
+#include "divedata/dive_download.h"
+#include "link/memory.h"
 
 namespace tidewren::testing {
 namespace {
 
-using link::State;
 
 // A well-formed dive on the wire: trailer 01 02 03 04, marker, profile, header.
 Bytes GoodDive(std::uint8_t tag) {
@@ -23,13 +25,24 @@ TEST(DiveStream, AFullLastPacketFollowedByTheEndPacketEndsTheDownload) {
 
   EXPECT_EQ(sAPI_DownloadDives(&b.data), 1);
   EXPECT_EQ(b.notices.StatusTexts(), (std::vector<std::string>{"Download Complete"}));
-  EXPECT_EQ(State().EndOfDives, 1);
+  EXPECT_EQ(divedata::Dives().EndOfDives, 1);
   EXPECT_EQ(b.sim.WrittenBytes().size(), 2u);
   const auto records = Records(b.data);
   ASSERT_EQ(records.size(), 1u) << "the stacked bytes of the unfinished dive are not read";
   EXPECT_EQ(b.data.DiveCount, 1);
   EXPECT_EQ(ProfileOf(*records[0]), (Bytes{0x11, 0x22, 0x33}));
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
+}
+
+TEST(DiveStream, TimeoutsThatCannotBeSetFailTheRequestWithoutEndingTheDives) {
+  ScriptedBench b;
+  ASSERT_TRUE(b.Connect());
+  b.Answer({EndPacket(0x08)});
+  b.sim.FailNext(Op::SetTimeouts, 22);
+  EXPECT_EQ(divedata::RequestDive(divedata::kFirstDiveCommand), 0) << "a failure, not the end of the dives";
+  EXPECT_EQ(divedata::Dives().EndOfDives, 0);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_SYSTEM);
+  EXPECT_EQ(sAPI_ExtendedError(), 22u);
 }
 
 TEST(DiveStream, ADiveThatCannotBeReadEndsTheDownloadWithUnderflow) {
@@ -64,7 +77,7 @@ TEST(DiveStream, ADiveThatCannotBeReadEndsTheDownloadWithUnderflow) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]->Header[0], 0xA0 + 13);
     EXPECT_EQ(b.data.DiveCount, 0);
-    EXPECT_EQ(State().ExtendedAddressAccess, 0);
+    EXPECT_EQ(link::Memory().ExtendedAddressAccess, 0);
   }
 }
 

@@ -51,12 +51,8 @@ arch=$(dpkg --print-architecture)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 
 work=$(mktemp -d)
-sim_pid=
 cleanup() {
-  if [[ -n $sim_pid ]] && kill -0 "$sim_pid" 2>/dev/null; then
-    kill -TERM "$sim_pid"
-    wait "$sim_pid" 2>/dev/null
-  fi
+  stop_sim 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -269,17 +265,13 @@ for p in "${programs[@]}"; do
 done
 
 # tidewren-cli reads the model the emulator holds.
-"$root/usr/bin/tidewren-sim" --model gekko >"$work/sim.out" 2>"$work/sim.err" &
-sim_pid=$!
-if ! port=$(wait_for_sim_port "$work/sim.out" "$sim_pid"); then
+if ! start_sim "$root/usr/bin/tidewren-sim" "$work" --model gekko; then
   fail "tidewren-sim from the package did not start: $(cat "$work/sim.err")"
 else
-  out=$("$root/usr/bin/tidewren-cli" --quiet probe --port "$port" 2>&1)
+  out=$("$root/usr/bin/tidewren-cli" --quiet probe --port "$sim_port" 2>&1)
   [[ $out == Gekko ]] || fail "tidewren-cli probe against tidewren-sim: '$out', expected Gekko"
 fi
-kill -TERM "$sim_pid" 2>/dev/null
-wait "$sim_pid" 2>/dev/null
-sim_pid=
+stop_sim 2>/dev/null || true
 left=$(running_copies "$root/usr/bin/tidewren-sim")
 [[ -z $left ]] || fail "tidewren-sim from the package still runs after the test stopped it: pid $left"
 

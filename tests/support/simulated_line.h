@@ -10,6 +10,7 @@
 #include "link/serial/simulated_backend.h"
 #include "sim/device.h"
 #include "sim/device_peer.h"
+#include "tidewren/sapi.h"
 
 namespace tidewren::testing {
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "link_fixture.h"
+#include "link/error_state.h"
 
 namespace tidewren::testing {
 namespace {
@@ -37,7 +38,7 @@ TEST_F(ErrorStateTest, ThrowErrorStoresTheSignExtendedLowByte) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.given);
-    link::State().ExtendedError = 77;
+    link::Errors().ExtendedError = 77;
     EXPECT_EQ(sAPI_ThrowError(c.given), c.stored);
     EXPECT_EQ(sAPI_Error(), c.stored);
     EXPECT_EQ(Message(), c.message);

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "link/link_state.h"
+#include "link/packets.h"
+#include "link/port.h"
 #include "link/serial/simulated_backend.h"
 #include "tests/support/simulated_line.h"
 
@@ -24,25 +25,24 @@ class LinkFixture : public ::testing::Test, public SimulatedLine {
 
   // Opens the port directly on the service, with the link's working settings.
   void OpenDirectly() {
-    auto& s = link::State();
-    s.PortHandle = sim.Open(kPort);
-    ASSERT_NE(s.PortHandle, serial::kNoPort);
-    s.LineSettings = serial::SimulatedBackend::DefaultSettings();
-    s.LineSettings.BaudRate = 2400;
-    s.LineSettings.Parity = serial::kOddParity;
-    s.LineSettings.fRtsControl = serial::kRtsDisable;
-    s.ReplyTimeouts = {0, 80, 900, 0, 0};
-    s.FirstByteTimeouts = {serial::kMaxTimeout, serial::kMaxTimeout, 2000, 0, 0};
-    s.PortOpen = 1;
+    link::Port().PortHandle = sim.Open(kPort);
+    ASSERT_NE(link::Port().PortHandle, serial::kNoPort);
+    link::Port().LineSettings = serial::SimulatedBackend::DefaultSettings();
+    link::Port().LineSettings.BaudRate = 2400;
+    link::Port().LineSettings.Parity = serial::kOddParity;
+    link::Port().LineSettings.fRtsControl = serial::kRtsDisable;
+    link::Port().ReplyTimeouts = {0, 80, 900, 0, 0};
+    link::Port().FirstByteTimeouts = {serial::kMaxTimeout, serial::kMaxTimeout, 2000, 0, 0};
+    link::Port().PortOpen = 1;
     sim.ClearTrace();
   }
 
   void Send(const Bytes& command) {
-    std::copy(command.begin(), command.end(), link::State().SendBuffer);
+    std::copy(command.begin(), command.end(), link::Buffers().SendBuffer);
   }
 
   Bytes Reply(int length) const {
-    return Bytes(link::State().ReplyBuffer, link::State().ReplyBuffer + length);
+    return Bytes(link::Buffers().ReplyBuffer, link::Buffers().ReplyBuffer + length);
   }
 
   // Trace entries of one kind of call.

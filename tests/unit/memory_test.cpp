@@ -8,7 +8,6 @@
 namespace tidewren::testing {
 namespace {
 
-using link::State;
 
 class MemoryTest : public EmulatedLinkFixture {
  protected:

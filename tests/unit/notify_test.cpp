@@ -1,5 +1,6 @@
 // The caller's routines and the progress plan.
 #include "emulated_link.h"
+#include "link/notify.h"
 
 namespace tidewren::testing {
 namespace {
@@ -32,8 +33,8 @@ TEST_F(NotifyTest, ProgressPlans) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    link::State().ProgressTotal = 0;
-    link::State().ProgressDone = 0;
+    link::Notices().ProgressTotal = 0;
+    link::Notices().ProgressDone = 0;
     notices.Clear();
     for (auto u : c.units) AdvanceProgress(u);
     EXPECT_EQ(Reported(), c.reported);

@@ -3,6 +3,8 @@
 #include <array>
 
 #include "link_fixture.h"
+#include "link/packets.h"
+#include "link/port.h"
 
 namespace tidewren::testing {
 namespace {
@@ -11,7 +13,6 @@ using link::PacketChecksum;
 using link::ReceiveReply;
 using link::ReceiveStreamPacket;
 using link::SendPacket;
-using link::State;
 using serial::kByteTimeNs2400;
 
 Bytes WithChecksum(Bytes bytes) {
@@ -65,7 +66,7 @@ TEST_F(SendPacketTest, FramesTurnsTheLineAndPausesBeforeReceiving) {
   EXPECT_TRUE(Receiving(t[5].settings));
   EXPECT_EQ(t[5].startNs, 5 * kByteTimeNs2400 + Ms(60)) << "RTS lowered only after the pause";
   // Only the direction changes in the working settings.
-  auto expected = State().LineSettings;
+  auto expected = link::Port().LineSettings;
   EXPECT_EQ(t[5].settings, expected);
 }
 
@@ -74,7 +75,7 @@ TEST_F(SendPacketTest, PauseFollowsTheDelayAndNeverGoesNegative) {
       {1, 35}, {6, 60}, {12, 90}, {20, 130}, {-6, 0}, {-100, 0}};
   for (auto [delay, pause] : cases) {
     SCOPED_TRACE(delay);
-    State().CommDelay = delay;
+    link::Port().CommDelay = delay;
     sim.ClearTrace();
     Send({0x07, 0xA5});
     ASSERT_EQ(SendPacket(2), 1);
@@ -121,8 +122,8 @@ TEST_F(ReceiveReplyTest, AcceptsAReplyInTwoPartsAndLeavesExtraBytesQueued) {
   EXPECT_EQ(sim.NowNs(), Ms(700));
   auto timeouts = Calls(Op::SetTimeouts);
   ASSERT_EQ(timeouts.size(), 2u);
-  EXPECT_EQ(timeouts[0].timeouts, State().FirstByteTimeouts);
-  EXPECT_EQ(timeouts[1].timeouts, State().ReplyTimeouts);
+  EXPECT_EQ(timeouts[0].timeouts, link::Port().FirstByteTimeouts);
+  EXPECT_EQ(timeouts[1].timeouts, link::Port().ReplyTimeouts);
   EXPECT_EQ(sim.PendingInput(kPort), 1u) << "bytes beyond the reply wait for the next read";
 }
 
@@ -162,9 +163,9 @@ TEST_F(ReceiveReplyTest, TimeoutsThatCannotBeSetCloseThePortWithoutRestoringIt) 
     EXPECT_EQ(ReceiveReply(3), 0);
     EXPECT_EQ(sAPI_Error(), SAPI_ERROR_SYSTEM);
     EXPECT_EQ(sAPI_ExtendedError(), 22u);
-    EXPECT_EQ(State().PortHandle, serial::kNoPort);
+    EXPECT_EQ(link::Port().PortHandle, serial::kNoPort);
     EXPECT_FALSE(sim.IsOpen(kPort));
-    EXPECT_EQ(State().PortOpen, 1) << "the port state is left to the caller";
+    EXPECT_EQ(link::Port().PortOpen, 1) << "the port state is left to the caller";
     const auto& t = sim.Trace();
     EXPECT_EQ(t.back().op, Op::Close);
     EXPECT_NE(t[t.size() - 2].op, Op::SetSettings) << "closed without its former settings";
@@ -206,7 +207,6 @@ TEST_F(StreamPacketTest, AFirstReadOfOneByteIsCompletedByTheLengthAlone) {
   sim.InjectInput(kPort, Ms(105), {packet.begin() + 1, packet.end()});
   EXPECT_EQ(ReceiveStreamPacket(buffer.data()), 5);
   EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 8), packet);
-  EXPECT_EQ(State().EndOfDives, 0);
   auto reads = Calls(Op::Read);
   ASSERT_EQ(reads.size(), 3u);
   EXPECT_EQ(reads[0].requested, 2u);
@@ -214,10 +214,9 @@ TEST_F(StreamPacketTest, AFirstReadOfOneByteIsCompletedByTheLengthAlone) {
   EXPECT_EQ(reads[2].requested, 6u);
 }
 
-TEST_F(StreamPacketTest, TheEndPacketReturnsZeroAndEndsTheDives) {
+TEST_F(StreamPacketTest, TheEndPacketReturnsZeroWithoutAnError) {
   sim.InjectInput(kPort, Ms(20), {0x09, 0x00, 0x09});
   EXPECT_EQ(ReceiveStreamPacket(buffer.data()), 0);
-  EXPECT_EQ(State().EndOfDives, 1);
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
 }
 
@@ -254,15 +253,14 @@ TEST_F(StreamPacketTest, AnOversizedPacketNeverOverrunsAndLeavesTheLineClean) {
             Bytes(oversized.begin(), oversized.begin() + 40)) << "what fits is kept";
 
   EXPECT_EQ(ReceiveStreamPacket(buffer.data()), 0) << "the next packet is read from its start";
-  EXPECT_EQ(State().EndOfDives, 1);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_NONE);
 }
 
-TEST_F(StreamPacketTest, TimeoutsThatCannotBeSetReturnZeroWithoutEndingTheDives) {
+TEST_F(StreamPacketTest, TimeoutsThatCannotBeSetReturnZeroWithTheSystemError) {
   sim.FailNext(Op::SetTimeouts, 22);
   EXPECT_EQ(ReceiveStreamPacket(buffer.data()), 0);
-  EXPECT_EQ(State().EndOfDives, 0);
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_SYSTEM);
-  EXPECT_EQ(State().PortHandle, serial::kNoPort);
+  EXPECT_EQ(link::Port().PortHandle, serial::kNoPort);
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 #include <cerrno>
 
 #include "emulated_link.h"
+#include "link/port.h"
 
 namespace tidewren::testing {
 namespace {
 
-using link::State;
 using serial::kByteTimeNs2400;
 
 class PortTest : public EmulatedLinkFixture {};
@@ -64,10 +64,10 @@ TEST_F(PortTest, InitialisationSetsTheLinksLineAndTimeouts) {
   EXPECT_FALSE(s.fOutxCtsFlow || s.fOutxDsrFlow || s.fOutX || s.fInX || s.fNull ||
                s.fErrorChar || s.fAbortOnError);
   EXPECT_EQ(sim.TimeoutsOf(kPort), (serial::Timeouts{0, 80, 900, 0, 0}));
-  EXPECT_EQ(State().FirstByteTimeouts,
+  EXPECT_EQ(link::Port().FirstByteTimeouts,
             (serial::Timeouts{serial::kMaxTimeout, serial::kMaxTimeout, 2000, 0, 0}));
-  EXPECT_EQ(State().SavedSettings, FoundSettings());
-  EXPECT_EQ(State().SavedTimeouts, FoundTimeouts());
+  EXPECT_EQ(link::Port().SavedSettings, FoundSettings());
+  EXPECT_EQ(link::Port().SavedTimeouts, FoundTimeouts());
 }
 
 TEST_F(PortTest, FailuresWhileSettingUpThePort) {
@@ -89,7 +89,7 @@ TEST_F(PortTest, FailuresWhileSettingUpThePort) {
     EXPECT_EQ(sAPI_Error(), c.code);
     EXPECT_EQ(sAPI_ExtendedError(), 77u);
     EXPECT_FALSE(sim.IsOpen(kPort));
-    EXPECT_EQ(State().PortHandle, serial::kNoPort);
+    EXPECT_EQ(link::Port().PortHandle, serial::kNoPort);
     EXPECT_EQ(sAPI_CommPortStatus(), 0);
     const std::vector<Notice> seen = notices.WithoutOpens();
     EXPECT_EQ(seen.back(), Action(0));
@@ -145,7 +145,7 @@ TEST_F(PortTest, CloseAndChangeInEachPortState) {
   ASSERT_TRUE(OpenPort());
   sim.FailNext(Op::SetTimeouts, 5);
   EXPECT_EQ(sAPI_Read_Byte(0x24), 0);
-  EXPECT_EQ(State().PortHandle, serial::kNoPort);
+  EXPECT_EQ(link::Port().PortHandle, serial::kNoPort);
   EXPECT_EQ(sAPI_CommPortStatus(), 1);
   EXPECT_EQ(sAPI_ChangeCommPort("SIM2", 6), 6) << "a change opens the new port";
   EXPECT_EQ(sAPI_CloseCommPort(), 1);

@@ -17,7 +17,6 @@
 namespace tidewren::testing {
 namespace {
 
-using link::State;
 
 // The checksum of the emulated device's reply to a read of `count` bytes at
 // `address`: a stray byte of this value in front of the reply keeps the

@@ -2,7 +2,8 @@
 // transmitting until the packet has had its wire time, then pauses as usual.
 #include <gtest/gtest.h>
 
-#include "link/link_state.h"
+#include "link/packets.h"
+#include "link/port.h"
 #include "link_fixture.h"
 
 namespace tidewren::testing {
@@ -36,8 +37,8 @@ class WireTimeHoldTest : public LinkFixture, public ::testing::WithParamInterfac
 
 TEST_P(WireTimeHoldTest, TheLineTurnsOnlyAfterWireTimeAndThePause) {
   const HoldCase c = GetParam();
-  link::State().CommDelay = c.commDelay;
-  for (std::int32_t i = 0; i < c.length; ++i) link::State().SendBuffer[i] = static_cast<std::uint8_t>(i);
+  link::Port().CommDelay = c.commDelay;
+  for (std::int32_t i = 0; i < c.length; ++i) link::Buffers().SendBuffer[i] = static_cast<std::uint8_t>(i);
   ASSERT_EQ(link::SendPacket(c.length), 1);
 
   const auto writes = Calls(Op::Write);

@@ -1,0 +1,27 @@
+// The port connection: the open port, the delay, the line settings and
+// timeouts in force and those the port had before the link opened it.
+#pragma once
+
+#include <cstdint>
+
+#include "link/serial/serial_port.h"
+
+namespace tidewren::link {
+
+struct PortState {
+  serial::Handle PortHandle = serial::kNoPort;
+  std::int32_t PortOpen = 0;
+  std::int32_t CommDelay = 6;
+  serial::LineSettings LineSettings;
+  serial::LineSettings SavedSettings;
+  serial::Timeouts SavedTimeouts;
+  serial::Timeouts ReplyTimeouts;
+  serial::Timeouts FirstByteTimeouts;
+};
+
+// The process-wide port connection.
+PortState& Port();
+
+void RestorePortSettings();
+
+}  // namespace tidewren::link

@@ -1,0 +1,218 @@
+#!/usr/bin/env bash
+# tidewren.exe under Wine on an X server of its own (Xvfb), driven by
+# keystrokes as a person would, against tidewren-sim on a pseudo-terminal
+# that Wine sees as COM5 (listed in the registry's serial device map):
+#  1. first start with nothing saved: the key is created empty, Tab and Space
+#     press "Do It", a Gekko becomes a Vyper with every status text in order,
+#     the window repaints while the procedure pauses, Alt+E closes it and the
+#     registry holds the choices and the window's place with their types;
+#  2. the next start restores seeded values (Direction 0 writes the Gekko
+#     code, the delay, the port named in another case, the window's place);
+#  3. a port that is not there ends in "Can't Open Com Port" with an
+#     explanation that the details button shows.
+# Status texts are followed through TIDEWREN_PRINT_STATUS=1.
+#
+# Usage: window_test.sh BUILD TIDEWREN_SIM
+# Runs inside scripts/test-windows.sh: WINEPREFIX is booted, its wineserver
+# runs, and BUILD holds run-under-wine and pty_parity_shim.so.
+set -euo pipefail
+build=$1
+sim=$2
+root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/scripts/debian-packages.sh"
+source "$root/scripts/sim-port.sh"
+source "$root/tests/support/fail.sh"
+install_missing_packages xvfb xauth xdotool imagemagick x11-xserver-utils
+
+started=$(date +%s)
+exe=$build/bin/tidewren.exe
+runner=$build/run-under-wine
+key='HKCU\Software\Varnholt\Tidewren'
+work=$(mktemp -d)
+xvfb_pid=
+sim_pid=
+app_pid=
+
+say() { echo "window-test: $*"; }
+fail() {
+  echo "window-test: FAILED: $*" >&2
+  [[ -n ${DISPLAY:-} ]] && import -window root "$build/window-test-failure.png" 2>/dev/null &&
+    echo "window-test: the screen at the failure: $build/window-test-failure.png" >&2
+  for f in "$work"/*.out; do
+    [[ -s $f ]] && { echo "--- $(basename "$f")" >&2; tr -d '\r' <"$f" >&2; }
+  done
+  exit 1
+}
+stop() {  # stop PID...
+  local pid
+  for pid in "$@"; do
+    if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
+      kill -TERM "$pid"
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
+}
+cleanup() {
+  stop "$app_pid" "$sim_pid" "$xvfb_pid"
+  rm -f "$WINEPREFIX/dosdevices/com5"
+  "$runner" reg delete 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v TidewrenTest /f >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+wine_reg() { "$runner" reg "$@" 2>/dev/null | tr -d '\r'; }
+# The type and data of a value, as "REG_DWORD 0x6"; empty when it is missing.
+reg_value() {  # reg_value KEY NAME
+  wine_reg query "$1" /v "$2" | awk -v name="$2" '$1 == name { $1 = ""; sub(/^ +/, ""); print; exit }'
+}
+expect_value() {  # expect_value KEY NAME "TYPE DATA"
+  local got
+  got=$(reg_value "$1" "$2")
+  [[ $got == "$3" ]] || fail "$1 $2: expected '$3', got '$got'"
+}
+memory_at_0x24() { od -An -tx1 -j 36 -N 1 "$work/memory.bin" | tr -d ' \n'; }
+# Runs COMMAND every 50 ms until it succeeds, for at most 30 s.
+wait_until() {  # wait_until COMMAND...
+  local _
+  for _ in $(seq 600); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+has_line() { tr -d '\r' <"$1" | grep -qxF "$2"; }
+wait_for_line() {  # wait_for_line FILE LINE
+  wait_until has_line "$1" "$2" || fail "no line '$2' in $(basename "$1")"
+}
+statuses() { sed -n 's/^status: //p' "$1" | tr -d '\r'; }
+
+# --- the X server and the emulator ---------------------------------------
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+wait_until test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=:$(head -n 1 "$work/display")
+
+start_sim() {  # start_sim MODEL
+  stop "$sim_pid"
+  "$sim" --model "$1" --dives 0 --no-announce --save "$work/memory.bin" \
+    --link "$WINEPREFIX/dosdevices/com5" >"$work/sim.out" 2>"$work/sim.err" &
+  sim_pid=$!
+  wait_for_sim_port "$work/sim.out" "$sim_pid" >/dev/null || fail "tidewren-sim did not start: $(cat "$work/sim.err")"
+}
+# The window lists the ports of the serial device map: COM5 is one there.
+"$runner" reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v TidewrenTest /t REG_SZ /d COM5 /f >/dev/null 2>&1
+wine_reg delete "$key" /f >/dev/null || true
+
+main_window() { xdotool search --onlyvisible --name '^Tidewren$' 2>/dev/null | head -n 1 | grep .; }
+# Starts the window and sets id to its X window once it is visible.
+start_window() {  # start_window OUT
+  LD_PRELOAD=$build/pty_parity_shim.so TIDEWREN_PRINT_STATUS=1 "$runner" "$exe" >"$1" 2>/dev/null &
+  app_pid=$!
+  # A search can fail while windows come and go (BadWindow): it is asked again.
+  wait_until main_window >/dev/null || fail "no window appeared"
+  id=$(main_window)
+  xdotool windowfocus --sync "$id"
+}
+close_window() {  # close_window ID: Alt+E, then the program ends
+  xdotool key --window "$1" alt+e
+  timeout 30 tail --pid="$app_pid" -f /dev/null || fail "the window did not close on Alt+E"
+  wait "$app_pid" || true
+  app_pid=
+}
+press_do_it() {  # press_do_it ID: the focus starts on "&Exit"; Tab moves it to "Do It"
+  xdotool key --window "$1" Tab
+  [[ ${2:-} == grab ]] && import -window root "$work/before.png"
+  xdotool key --window "$1" space
+}
+# The window's area above its status bar, from a screen grab.
+window_area() {  # window_area ID PNG OUT
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  convert "$2" -crop "${WIDTH}x$((HEIGHT - 30))+$X+$Y" +repage "$3"
+}
+
+# --- 1. first start: Gekko to Vyper by keystrokes ------------------------
+start_sim gekko
+start_window "$work/first.out"
+"$runner" reg query "$key" >/dev/null 2>&1 || fail "the key was not created at start-up"
+[[ -z $(wine_reg query "$key" | grep REG_) ]] || fail "the key is not empty at the first start"
+# COM1 (the default) may be a port of the machine: pick COM5, the last listed
+# name, in the port list (Exit, Do It, the model group, the port list), and
+# go back to "&Exit".
+xdotool key --window "$id" Tab Tab Tab End shift+Tab shift+Tab shift+Tab
+press_do_it "$id" grab
+wait_for_line "$work/first.out" "status: Setting Computer Type"
+# While the procedure pauses: cover the screen, let the window repaint, grab.
+xrefresh -solid black
+sleep 0.3
+import -window root "$work/during.png"
+grep -q "status: Finished" "$work/first.out" && fail "the grab came after the procedure"
+window_area "$id" "$work/before.png" "$work/before-area.png"
+window_area "$id" "$work/during.png" "$work/during-area.png"
+colours=$(convert "$work/before-area.png" -format %k info:)
+((colours > 8)) || fail "the window's area is blank before the press ($colours colours)"
+differing=$(compare -metric AE "$work/before-area.png" "$work/during-area.png" null: 2>&1 || true)
+((differing == 0)) || fail "the window did not repaint during the pause: $differing pixels differ"
+say "repainted during the pause (window area $colours colours, no pixel differs)"
+wait_for_line "$work/first.out" "status: Finished"
+[[ $(memory_at_0x24) == 0a ]] || fail "model code after Do It: $(memory_at_0x24), expected 0a"
+close_window "$id"
+expected=$'Beginning Procedure\nSearching for Interface\nComm Opened Successfully!\nSetting Computer Type\nFinished'
+[[ $(statuses "$work/first.out") == "$expected" ]] || fail "status texts: $(statuses "$work/first.out")"
+say "a Gekko became a Vyper; status texts in order"
+expect_value "$key" Delay "REG_DWORD 0x6"
+expect_value "$key" Direction "REG_DWORD 0x1"
+expect_value "$key" Port "REG_SZ COM5"
+expect_value "$key\\FormState" Maximized "REG_SZ 0"
+expect_value "$key\\FormState" Saved "REG_SZ 1"
+for name in Left Top Width Height; do
+  [[ $(reg_value "$key\\FormState" $name) == "REG_DWORD 0x"* ]] || fail "FormState $name: $(reg_value "$key\\FormState" $name)"
+done
+width=$(reg_value "$key\\FormState" Width | awk '{ print $2 }')
+height=$(reg_value "$key\\FormState" Height | awk '{ print $2 }')
+say "saved: $(wine_reg query "$key" /s | grep REG_ | tr -s ' ' | paste -sd ',')"
+
+# --- 2. the next start restores seeded values ----------------------------
+start_sim vyper
+wine_reg add "$key" /v Direction /t REG_DWORD /d 0 /f >/dev/null
+wine_reg add "$key" /v Delay /t REG_DWORD /d 3 /f >/dev/null
+wine_reg add "$key" /v Port /t REG_SZ /d com5 /f >/dev/null
+wine_reg add "$key\\FormState" /v Left /t REG_DWORD /d 40 /f >/dev/null
+wine_reg add "$key\\FormState" /v Top /t REG_DWORD /d 30 /f >/dev/null
+start_window "$work/second.out"
+press_do_it "$id"
+wait_for_line "$work/second.out" "status: Finished"
+[[ $(memory_at_0x24) == 0d ]] || fail "model code with Direction 0 restored: $(memory_at_0x24), expected 0d"
+close_window "$id"
+expect_value "$key" Direction "REG_DWORD 0x0"
+expect_value "$key" Delay "REG_DWORD 0x3"
+expect_value "$key" Port "REG_SZ COM5"  # the listed name, chosen without regard to case
+expect_value "$key\\FormState" Left "REG_DWORD 0x28"
+expect_value "$key\\FormState" Top "REG_DWORD 0x1e"
+expect_value "$key\\FormState" Width "REG_DWORD $width"
+expect_value "$key\\FormState" Height "REG_DWORD $height"
+say "restored Direction 0 (a Vyper became a Gekko), Delay 3, Port com5 as COM5, the place 40,30"
+
+# --- 3. a port that is not there -------------------------------------------
+stop "$sim_pid"
+sim_pid=
+rm -f "$WINEPREFIX/dosdevices/com5"
+start_window "$work/missing.out"
+press_do_it "$id"
+wait_for_line "$work/missing.out" "status: Can't Open Com Port"
+expected=$'Beginning Procedure\nSearching for Interface\nUnable to Open CommPort\nCan\'t Open Com Port'
+[[ $(statuses "$work/missing.out") == "$expected" ]] || fail "status texts: $(statuses "$work/missing.out")"
+explanation=$(sed -n 's/^explanation: //p' "$work/missing.out" | tr -d '\r')
+[[ $explanation == *"COM5"* ]] || fail "the explanation does not name the port: '$explanation'"
+# The details button shows it in a box of its own: Alt+D opens it, Return closes it.
+xdotool key --window "$id" alt+d
+other_window() { xdotool search --onlyvisible --name '^Tidewren$' | grep -vx "$id" | head -n 1 | grep .; }
+wait_until other_window >/dev/null || fail "Alt+D showed no box"
+box=$(other_window)
+xdotool windowfocus --sync "$box"
+xdotool key --window "$box" Return
+close_window "$id"
+say "a missing port: $(tail -n 1 <<<"$expected"), explained: $(head -n 1 <<<"$explanation")"
+stop "$xvfb_pid"
+xvfb_pid=
+fail_if_children_left
+say "passed ($(($(date +%s) - started)) s)"
