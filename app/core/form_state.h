@@ -11,17 +11,14 @@
 #include <functional>
 #include <string>
 
+#include "app/core/screen_fit.h"
+
 namespace tidewren::app {
 
 class SettingsStore;
 
-struct WindowBounds {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-  friend bool operator==(const WindowBounds&, const WindowBounds&) = default;
-};
+// A window's place and size, in the face's own terms.
+using WindowBounds = ScreenRect;
 
 // What the saver needs of the window; called on the window's thread.
 class FormStateWindow {
