@@ -103,14 +103,25 @@ start_sim() {  # start_sim MODEL
 "$runner" reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v TidewrenTest /t REG_SZ /d COM5 /f >/dev/null 2>&1
 wine_reg delete "$key" /f >/dev/null || true
 
-main_window() { xdotool search --onlyvisible --name '^Tidewren$' 2>/dev/null | head -n 1 | grep .; }
+# Sets `found` to a visible window titled Tidewren, other than the window
+# EXCEPT when one is given. The search walks every window, and one that goes
+# away meanwhile (Wine makes and drops windows of its own) fails it with
+# BadWindow: a failed search is asked again, and what it found is kept, not
+# searched for a second time.
+find_window() {  # find_window [EXCEPT]
+  local except=${1:-none}
+  search_once() {
+    found=$(xdotool search --onlyvisible --name '^Tidewren$' 2>/dev/null | grep -vx "$except" | head -n 1) || true
+    [[ -n $found ]]
+  }
+  wait_until search_once
+}
 # Starts the window and sets id to its X window once it is visible.
 start_window() {  # start_window OUT
   LD_PRELOAD=$build/pty_parity_shim.so TIDEWREN_PRINT_STATUS=1 "$runner" "$exe" >"$1" 2>/dev/null &
   app_pid=$!
-  # A search can fail while windows come and go (BadWindow): it is asked again.
-  wait_until main_window >/dev/null || fail "no window appeared"
-  id=$(main_window)
+  find_window || fail "no window appeared"
+  id=$found
   xdotool windowfocus --sync "$id"
 }
 close_window() {  # close_window ID: Alt+E, then the program ends
@@ -205,9 +216,8 @@ explanation=$(sed -n 's/^explanation: //p' "$work/missing.out" | tr -d '\r')
 [[ $explanation == *"COM5"* ]] || fail "the explanation does not name the port: '$explanation'"
 # The details button shows it in a box of its own: Alt+D opens it, Return closes it.
 xdotool key --window "$id" alt+d
-other_window() { xdotool search --onlyvisible --name '^Tidewren$' | grep -vx "$id" | head -n 1 | grep .; }
-wait_until other_window >/dev/null || fail "Alt+D showed no box"
-box=$(other_window)
+find_window "$id" || fail "Alt+D showed no box"
+box=$found
 xdotool windowfocus --sync "$box"
 xdotool key --window "$box" Return
 close_window "$id"
