@@ -62,8 +62,15 @@ trap cleanup EXIT
 
 wine_reg() { "$runner" reg "$@" 2>/dev/null | tr -d '\r'; }
 # The type and data of a value, as "REG_DWORD 0x6"; empty when it is missing.
+# A query that comes back empty is asked twice more: a reg.exe that Wine
+# fails to start now and then must not read as a missing value.
 reg_value() {  # reg_value KEY NAME
-  wine_reg query "$1" /v "$2" | awk -v name="$2" '$1 == name { $1 = ""; sub(/^ +/, ""); print; exit }'
+  local value _
+  for _ in 1 2 3; do
+    value=$(wine_reg query "$1" /v "$2" | awk -v name="$2" '$1 == name { $1 = ""; sub(/^ +/, ""); print; exit }') || true
+    [[ -n $value ]] && break
+  done
+  printf '%s\n' "$value"
 }
 expect_value() {  # expect_value KEY NAME "TYPE DATA"
   local got
@@ -120,7 +127,16 @@ find_window() {  # find_window [EXCEPT]
 start_window() {  # start_window OUT
   LD_PRELOAD=$build/pty_parity_shim.so TIDEWREN_PRINT_STATUS=1 "$runner" "$exe" >"$1" 2>/dev/null &
   app_pid=$!
-  find_window || fail "no window appeared"
+  if ! find_window; then
+    # Wine now and then fails to load its display driver for a program that
+    # starts soon after the prefix was booted, and the program ends at once
+    # without a window. Once, and said so, it is started again.
+    kill -0 "$app_pid" 2>/dev/null && fail "no window appeared"
+    say "the window did not start (Wine's display driver); starting it again"
+    LD_PRELOAD=$build/pty_parity_shim.so TIDEWREN_PRINT_STATUS=1 "$runner" "$exe" >"$1" 2>/dev/null &
+    app_pid=$!
+    find_window || fail "no window appeared"
+  fi
   id=$found
   xdotool windowfocus --sync "$id"
 }
