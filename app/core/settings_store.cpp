@@ -21,7 +21,7 @@ std::optional<std::int64_t> DecimalNumber(const std::string& text) {
   while (begin < end && IsBlank(text[begin])) ++begin;
   while (end > begin && IsBlank(text[end - 1])) --end;
   const std::string digits = text.substr(begin, end - begin);
-  if (digits.empty() || IsBlank(digits.front())) return std::nullopt;
+  if (digits.empty()) return std::nullopt;
   const std::size_t first = digits.front() == '+' || digits.front() == '-' ? 1 : 0;
   if (first == digits.size()) return std::nullopt;
   for (std::size_t i = first; i < digits.size(); ++i) {

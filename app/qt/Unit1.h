@@ -16,7 +16,6 @@ class QPushButton;
 
 namespace tidewren::app {
 class FormStateSaver;
-class ModelChange;
 class PortList;
 class QSettingsStore;
 class QtFormStateWindow;

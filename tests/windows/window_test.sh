@@ -53,7 +53,8 @@ stop() {  # stop PID...
   done
 }
 cleanup() {
-  stop "$app_pid" "$sim_pid" "$xvfb_pid"
+  stop "$app_pid" "$xvfb_pid"
+  stop_sim 2>/dev/null || true
   rm -f "$WINEPREFIX/dosdevices/com5"
   "$runner" reg delete 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v TidewrenTest /f >/dev/null 2>&1 || true
   rm -rf "$work"
@@ -99,12 +100,10 @@ xvfb_pid=$!
 wait_until test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=:$(head -n 1 "$work/display")
 
-start_sim() {  # start_sim MODEL
-  stop "$sim_pid"
-  "$sim" --model "$1" --dives 0 --no-announce --save "$work/memory.bin" \
-    --link "$WINEPREFIX/dosdevices/com5" >"$work/sim.out" 2>"$work/sim.err" &
-  sim_pid=$!
-  wait_for_sim_port "$work/sim.out" "$sim_pid" >/dev/null || fail "tidewren-sim did not start: $(cat "$work/sim.err")"
+start_emulator() {  # start_emulator MODEL: on COM5, in place of one that runs
+  stop_sim || true
+  start_sim "$sim" "$work" --model "$1" --dives 0 --no-announce --save "$work/memory.bin" \
+    --link "$WINEPREFIX/dosdevices/com5" || fail "tidewren-sim did not start: $(cat "$work/sim.err")"
 }
 # The window lists the ports of the serial device map: COM5 is one there.
 "$runner" reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v TidewrenTest /t REG_SZ /d COM5 /f >/dev/null 2>&1
@@ -158,7 +157,7 @@ window_area() {  # window_area ID PNG OUT
 }
 
 # --- 1. first start: Gekko to Vyper by keystrokes ------------------------
-start_sim gekko
+start_emulator gekko
 start_window "$work/first.out"
 "$runner" reg query "$key" >/dev/null 2>&1 || fail "the key was not created at start-up"
 [[ -z $(wine_reg query "$key" | grep REG_) ]] || fail "the key is not empty at the first start"
@@ -199,7 +198,7 @@ height=$(reg_value "$key\\FormState" Height | awk '{ print $2 }')
 say "saved: $(wine_reg query "$key" /s | grep REG_ | tr -s ' ' | paste -sd ',')"
 
 # --- 2. the next start restores seeded values ----------------------------
-start_sim vyper
+start_emulator vyper
 wine_reg add "$key" /v Direction /t REG_DWORD /d 0 /f >/dev/null
 wine_reg add "$key" /v Delay /t REG_DWORD /d 3 /f >/dev/null
 wine_reg add "$key" /v Port /t REG_SZ /d com5 /f >/dev/null
@@ -220,8 +219,7 @@ expect_value "$key\\FormState" Height "REG_DWORD $height"
 say "restored Direction 0 (a Vyper became a Gekko), Delay 3, Port com5 as COM5, the place 40,30"
 
 # --- 3. a port that is not there -------------------------------------------
-stop "$sim_pid"
-sim_pid=
+stop_sim || true
 rm -f "$WINEPREFIX/dosdevices/com5"
 start_window "$work/missing.out"
 press_do_it "$id"
