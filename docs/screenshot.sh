@@ -12,11 +12,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 picture=${2:-$root/docs/window.png}
 "$root/scripts/install-deps.sh" --docs
+source "$root/scripts/sim-port.sh"
 
 work=$(mktemp -d)
 pids=()
 cleanup() {
   local pid
+  stop_sim 2>/dev/null || true
   for pid in "${pids[@]}"; do
     kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
   done
@@ -40,10 +42,8 @@ wait_for() {  # wait_for WHAT COMMAND...: up to 10 s
 export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
 mkdir -m 700 -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/Varnholt"
 
-"$build/sim/tidewren-sim" --model gekko --dives 3 >"$work/sim.out" 2>"$work/sim.err" &
-pids+=($!)
-wait_for "port from tidewren-sim" test -s "$work/sim.out"
-port=$(head -n 1 "$work/sim.out")
+start_sim "$build/sim/tidewren-sim" "$work" --model gekko --dives 3 || fail "tidewren-sim did not start: $(cat "$work/sim.err")"
+port=$sim_port
 printf '[General]\nDelay=6\nDirection=1\nPort=%s\n' "$port" >"$XDG_CONFIG_HOME/Varnholt/Tidewren.conf"
 
 display=99

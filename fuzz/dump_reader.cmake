@@ -1,16 +1,10 @@
 # The fuzz target for the dump file reader of tidewren-cli's restore. Included
-# by fuzz/CMakeLists.txt; the reader's sources are compiled here with the
-# fuzzer's instrumentation, nlohmann-json (header-only) with them. Run it with
-# its dictionary:
+# by fuzz/CMakeLists.txt; the sources of the tidewren_cli_dump library are
+# compiled here with the fuzzer's instrumentation, nlohmann-json (header-only)
+# with them. Run it with its dictionary:
 #   build-fuzz/fuzz/fuzz_dump_reader -dict=fuzz/dump_reader.dict -max_len=70000 CORPUS_DIR
 find_package(nlohmann_json 3 REQUIRED)
-set(dump_reader_sources
-  ${PROJECT_SOURCE_DIR}/cli/dump_file.cpp
-  ${PROJECT_SOURCE_DIR}/cli/json_reader.cpp
-  ${PROJECT_SOURCE_DIR}/cli/json_writer.cpp
-  ${PROJECT_SOURCE_DIR}/cli/record_image.cpp
-  ${PROJECT_SOURCE_DIR}/cli/values.cpp
-)
+tidewren_sources_of(dump_reader_sources tidewren_cli_dump)
 add_executable(fuzz_dump_reader ${CMAKE_CURRENT_LIST_DIR}/dump_reader_fuzzer.cpp ${dump_reader_sources})
 target_include_directories(fuzz_dump_reader PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/link/include)
 target_link_libraries(fuzz_dump_reader PRIVATE nlohmann_json::nlohmann_json)

@@ -77,7 +77,7 @@ std::int32_t SendPacket(std::int32_t length) {
   const std::uint8_t checksum = PacketChecksum(Buffers().SendBuffer, length);
   sAPI_ClearError();
   Buffers().SendBuffer[length] = checksum;
-  SetLineDirection(kTransmit);  // a failure leaves error 1 set; the send goes on
+  SetLineDirection(kTransmit);  // a failure leaves SAPI_ERROR_SYSTEM set; the send goes on
 
   const std::uint32_t total = static_cast<std::uint32_t>(length) + 1;
   std::uint32_t written = 0;
@@ -103,7 +103,7 @@ namespace {
 // The reply exchange itself; `received` counts the bytes that came.
 std::int32_t ReceiveReplyBytes(std::int32_t length, std::uint32_t& received) {
   sAPI_ClearError();
-  SetLineDirection(kReceive);  // a failure leaves error 1 set; the reply may still come
+  SetLineDirection(kReceive);  // a failure leaves SAPI_ERROR_SYSTEM set; the reply may still come
 
   const auto wanted = static_cast<std::uint32_t>(length);
   std::uint32_t first = 0;

@@ -53,7 +53,7 @@ constexpr serial::Timeouts kReplyTimeouts{0, 80, 900, 0, 0};
 constexpr serial::Timeouts kFirstByteTimeouts{serial::kMaxTimeout, serial::kMaxTimeout, 2000, 0,
                                               0};
 
-// Records error 2 with the system's code and closes the port whose settings could not be read.
+// Records SAPI_ERROR_CRITICAL with the system's code and closes the port whose settings could not be read.
 std::int32_t FailUnreadablePort() {
   SetError(SAPI_ERROR_CRITICAL);
   SaveSystemError(Serial().LastError());

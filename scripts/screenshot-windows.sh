@@ -28,6 +28,7 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
   local pid
+  stop_sim 2>/dev/null || true
   for pid in "${pids[@]}"; do
     kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
   done
@@ -51,10 +52,8 @@ mkdir -p "$WINEPREFIX"
 openbox >/dev/null 2>&1 &
 pids+=($!)
 
-"$linux_build/sim/tidewren-sim" --model gekko --dives 0 --no-announce --link "$WINEPREFIX/dosdevices/com5" \
-  >"$work/sim.out" 2>/dev/null &
-pids+=($!)
-wait_for_sim_port "$work/sim.out" "${pids[-1]}" >/dev/null
+start_sim "$linux_build/sim/tidewren-sim" "$work" --model gekko --dives 0 --no-announce \
+  --link "$WINEPREFIX/dosdevices/com5" || { echo "screenshot-windows: tidewren-sim did not start" >&2; exit 1; }
 "$wine" reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v TidewrenPicture /t REG_SZ /d COM5 /f >/dev/null 2>&1
 "$wine" reg delete 'HKCU\Software\Varnholt\Tidewren' /f >/dev/null 2>&1 || true
 "$wine" reg add 'HKCU\Software\Varnholt\Tidewren' /v Port /t REG_SZ /d COM5 /f >/dev/null 2>&1

@@ -35,17 +35,13 @@ mkdir -p "$WINEPREFIX"
 "$wineserver" -k >/dev/null 2>&1 || true  # a server left over from an earlier run of this prefix
 "$wineserver" -p >/dev/null 2>&1
 work=$(mktemp -d)
-sim_pid=
 reader_pid=
 stop_all() {
-  local pid
-  for pid in $sim_pid $reader_pid; do
-    if kill -0 "$pid" 2>/dev/null; then
-      kill -TERM "$pid"
-      wait "$pid" || true
-    fi
-  done
-  sim_pid=
+  stop_sim || true
+  if [[ -n $reader_pid ]] && kill -0 "$reader_pid" 2>/dev/null; then
+    kill -TERM "$reader_pid"
+    wait "$reader_pid" || true
+  fi
   reader_pid=
 }
 trap 'stop_all; exec 7>&-; "$wineserver" -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
@@ -86,14 +82,13 @@ bin=$build/bin
 under_wine() { LD_PRELOAD=$build/pty_parity_shim.so "$runner" "$@"; }
 started=$(date +%s)
 memory=$work/memory.bin
-"$linux_build/sim/tidewren-sim" --model gekko --dives 3 --no-announce --save "$memory" \
-  --link "$WINEPREFIX/dosdevices/com5" >"$work/sim.out" 2>"$work/sim.err" &
-sim_pid=$!
-if ! pty=$(wait_for_sim_port "$work/sim.out" "$sim_pid"); then
+if ! start_sim "$linux_build/sim/tidewren-sim" "$work" --model gekko --dives 3 --no-announce --save "$memory" \
+  --link "$WINEPREFIX/dosdevices/com5"; then
   echo "test-windows: tidewren-sim did not start:" >&2
   cat "$work/sim.err" >&2
   exit 1
 fi
+pty=$sim_port
 # The same port as COM15 too: names from COM10 on open only in the device namespace.
 ln -sfn "$pty" "$WINEPREFIX/dosdevices/com15"
 

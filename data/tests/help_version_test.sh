@@ -74,17 +74,16 @@ if [[ -n ${given[window]:-} ]]; then
   grep -q "no-such-option" <<<"$err" || fail "tidewren did not name the unknown option: $err"
   # Without options the window opens as ever: on an emulated Gekko whose port
   # the saved settings name, it presses "Do It" by itself, shows each stage and closes.
-  "${given[sim]}" >"$work/sim.out" 2>"$work/sim.err" &
-  sim_pid=$!
-  trap 'kill -TERM "$sim_pid" 2>/dev/null; wait "$sim_pid"; rm -rf "$work"' EXIT
-  port=$(wait_for_sim_port "$work/sim.out" "$sim_pid") || port=
+  trap 'stop_sim; rm -rf "$work"' EXIT
+  start_sim "${given[sim]}" "$work" || true
+  port=$sim_port
   mkdir -p "$XDG_CONFIG_HOME/Varnholt"
   printf '[General]\nDelay=1\nDirection=1\nPort=%s\n' "$port" >"$XDG_CONFIG_HOME/Varnholt/Tidewren.conf"
   run env TIDEWREN_AUTOPRESS=1 timeout 60 "$window"
   ((rc == 0)) || fail "tidewren without options ended with $rc: $err"
   [[ $(head -n 1 <<<"$out") == "status: Beginning Procedure" && $(tail -n 1 <<<"$out") == "status: Finished" ]] ||
     fail "tidewren without options did not change the model on $port: '$out' $err"
-  kill -TERM "$sim_pid" 2>/dev/null && wait "$sim_pid"
+  stop_sim
 fi
 fail_if_children_left
 

@@ -114,7 +114,7 @@ static void CheckErrorFunctions(void) {
   text = NULL;
   Check(FUNCTION(MessageOf, sAPI_GetErrorMessage)(&text) == SAPI_ERROR_CHECKSUM && text != NULL &&
             strcmp(text, "Checksum Error") == 0,
-        "sAPI_GetErrorMessage gives \"Checksum Error\" for code 7");
+        "sAPI_GetErrorMessage gives \"Checksum Error\" for SAPI_ERROR_CHECKSUM");
   Check(FUNCTION(OneNumber, sAPI_ThrowError)(0x1FF) == -1, "only the low 8 bits count, widened with their sign");
   Check(FUNCTION(NoArgument, sAPI_ClearError)() == 0 && FUNCTION(NoArgumentUnsigned, sAPI_ExtendedError)() == 0,
         "sAPI_ClearError clears the system code too");
@@ -125,10 +125,10 @@ static void CheckConversions(void) {
   Check(FUNCTION(OneNumberByte, sAPI_EnumerateSampleRate)(60) == 3, "rate 60 has index 3");
 }
 
-/* A port that does not exist: error 11 with the system's "not found". */
+/* A port that does not exist: SAPI_ERROR_CANT_OPEN_PORT with the system's "not found". */
 static void CheckFailedOpen(void) {
   Check(FUNCTION(PortAndDelay, sAPI_OpenCommPort)("COM199", 6) == 0, "opening COM199 fails");
-  Check(FUNCTION(NoArgument, sAPI_Error)() == SAPI_ERROR_CANT_OPEN_PORT, "error 11 after a failed open");
+  Check(FUNCTION(NoArgument, sAPI_Error)() == SAPI_ERROR_CANT_OPEN_PORT, "SAPI_ERROR_CANT_OPEN_PORT after a failed open");
   Check(FUNCTION(NoArgumentUnsigned, sAPI_ExtendedError)() == ERROR_FILE_NOT_FOUND,
         "the system code of the failed open is ERROR_FILE_NOT_FOUND");
   Check(FUNCTION(NoArgument, sAPI_CommPortStatus)() == 0, "no port open after a failed open");

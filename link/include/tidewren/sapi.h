@@ -198,7 +198,7 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_SetExcludeProfileData(int32_t flag);
 /* Sample rate of an index 0..3 (10, 20, 30, 60); only the low 8 bits count;
  * 0 for any other index. */
 SAPI_EXPORT uint8_t SAPI_CALL sAPI_GetSampleRate(int32_t index);
-/* Index of a sample rate; an unknown rate gives 3 and error 15. */
+/* Index of a sample rate; an unknown rate gives 3 and SAPI_ERROR_INVALID_SAMPLE_RATE. */
 SAPI_EXPORT uint8_t SAPI_CALL sAPI_EnumerateSampleRate(int32_t rate);
 /* Selector 0: packed / 3; selector 1: packed % 3; 255 for an unknown selector or model. */
 SAPI_EXPORT uint8_t SAPI_CALL sAPI_ConvertPersonalSettings(int32_t selector, int32_t packed, int32_t model);
