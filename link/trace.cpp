@@ -1,12 +1,14 @@
 // The packet trace. Each line is formatted into a buffer on the stack and
 // written with one write(2), so a trace that is on still allocates nothing.
+// Its times come from the clock of the serial service in force: the system's
+// monotonic clock on a real port, the virtual clock on the simulated line.
 #include "link/trace.h"
 
 #include "link/commands.h"
+#include "link/link_state.h"
 #include "link/trace_file.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +27,7 @@ std::mutex g_startMutex;
 bool g_decided = false;
 int g_fd = -1;
 bool g_ownFd = false;
-std::chrono::steady_clock::time_point g_start;
+std::int64_t g_startNs = 0;
 
 // Appends to buf at `used`, never past `size`; returns the new length.
 std::size_t Append(char* buf, std::size_t size, std::size_t used, const char* format, ...) {
@@ -41,9 +43,7 @@ std::size_t Append(char* buf, std::size_t size, std::size_t used, const char* fo
 constexpr std::size_t kLineSize = 1024;
 
 std::size_t Stamp(char* line) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - g_start)
-                      .count();
+  const std::int64_t ms = (Serial().NowNs() - g_startNs) / 1'000'000;
   return Append(line, kLineSize, 0, "%6lld ms  ", static_cast<long long>(ms));
 }
 
@@ -122,7 +122,7 @@ void Start() {
     if (g_fd < 0) return;
     g_ownFd = true;
   }
-  g_start = std::chrono::steady_clock::now();
+  g_startNs = Serial().NowNs();
   g_on.store(true, std::memory_order_relaxed);
 }
 
