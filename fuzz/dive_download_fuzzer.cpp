@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "divedata/dive_list.h"
+#include "divedata/dive_state.h"
 #include "fuzz_line.h"
+#include "link/memory.h"
+#include "tidewren/sapi.h"
 
 using namespace tidewren;
 
@@ -36,13 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ComputerData record{};
   const std::int32_t result = sAPI_DownloadDives(&record);
-  const auto& s = link::State();
   const std::int32_t count = divedata::CountDives(record.DiveList);
   if (result != 0 && result != 1) fuzz::Violated("a result other than 0 or 1");
-  if (s.ExtendedAddressAccess != 0) fuzz::Violated("extended address access left on");
+  if (link::Memory().ExtendedAddressAccess != 0) fuzz::Violated("extended address access left on");
   if (result == 1) {
     if (sAPI_Error() != SAPI_ERROR_NONE) fuzz::Violated("success with an error code");
-    if (s.EndOfDives != 1) fuzz::Violated("success before the end of the dives");
+    if (divedata::Dives().EndOfDives != 1) fuzz::Violated("success before the end of the dives");
     if (record.DiveCount != static_cast<std::uint16_t>(count)) fuzz::Violated("a wrong dive count");
   } else {
     if (sAPI_Error() == SAPI_ERROR_NONE) fuzz::Violated("a failure without an error code");

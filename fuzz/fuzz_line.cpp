@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "link/link_state.h"
+#include "tidewren/sapi.h"
 
 namespace tidewren::fuzz {
 

@@ -9,6 +9,7 @@
 #include "fuzz_line.h"
 #include "link/packets.h"
 #include "link/port.h"
+#include "tidewren/sapi.h"
 
 using namespace tidewren;
 
