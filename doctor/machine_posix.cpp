@@ -165,8 +165,8 @@ void AddHardwarePortFindings(const SerialPort& port, const Machine& machine, con
 // A USB serial chip without a terminal: the port did not come, and why.
 Finding PortlessAdapterFinding(const UsbDevice& device, const UsbSerialChip& chip, const Machine& machine,
                                const Services& services) {
-  const std::string what = "USB " + device.vendorId + ":" + device.productId + " (" +
-                           (device.product.empty() ? chip.name : device.product) + ", a " + chip.name +
+  const std::string what = "USB " + device.vendorId + ":" + device.productId +
+                           (device.product.empty() ? "" : " " + device.product) + " (a " + chip.name +
                            " serial chip) is plugged in but has no serial port";
   const std::optional<UsbId> id = ParseUsbId(device.vendorId, device.productId);
   if (const RulesFile* claim = id ? BrlttyClaim(services, *id) : nullptr) {

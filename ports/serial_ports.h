@@ -22,7 +22,7 @@ struct UsbAdapter {
   std::string serial;
   // The driver bound to the adapter: on Linux the kernel driver of its USB
   // interface ("ftdi_sio", "ch341"), on Windows the driver's service name.
-  std::string driver;
+  std::string driver{};
 };
 
 struct SerialPort {
@@ -32,7 +32,7 @@ struct SerialPort {
   std::vector<std::string> byPath;  // links under /dev/serial/by-path
   std::optional<UsbAdapter> usb;
   // Windows: the name Device Manager shows ("USB Serial Port (COM3)").
-  std::string friendlyName;
+  std::string friendlyName{};
   // Linux: udev marked the device ID_MM_DEVICE_IGNORE, so ModemManager leaves it alone.
   bool modemManagerIgnores = false;
 };

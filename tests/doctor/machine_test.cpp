@@ -2,6 +2,10 @@
 // USB devices and kernel modules, /proc with running programs and their open
 // files, /run with systemd's units, the udev rules of /usr/lib and /etc, and
 // the device files' facts as a faked user sees them.
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +16,7 @@
 #include "doctor/machine.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace tidewren::doctor {
 namespace {
@@ -138,6 +143,31 @@ TEST_F(FakeMachine, AReadyAdapterLeavesNothingInTheWay) {
   EXPECT_NE(port->text.find("/dev/serial/by-id/usb-FTDI"), std::string::npos) << port->text;
   EXPECT_EQ(Find(findings, "ModemManager", "modemmanager")->text, "ModemManager is not running");
   EXPECT_EQ(Find(findings, "brltty", "brltty")->text, "brltty's udev rules are not installed");
+}
+
+// The facts as the system's own reader gives them, for a device file of a
+// group that the user neither has nor is listed in: run as nobody, with the
+// file given such a group, which only root can do.
+TEST_F(FakeMachine, APortOfAGroupTheUserIsNotInAsTheSystemDescribesIt) {
+  if (!tidewren::testing::RunningAsRoot()) GTEST_SKIP() << "giving a file a group its user is not in needs root";
+  gid_t gid = 4242;
+  while (::getgrgid(gid) != nullptr) ++gid;  // a group no one is listed in
+  Write("dev/ttyUSB0", "");
+  const std::string file = dir_.File("dev/ttyUSB0");
+  ASSERT_EQ(::chown(file.c_str(), 0, gid), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0711), 0);  // nobody may pass through to it
+  machine_.describePort = [](const std::string& path) { return common::DescribePort(path); };
+  machine_.account = {tidewren::testing::kNobody, "nobody"};
+  machine_.ports = {FtdiPort()};
+  const std::optional<std::string> access = tidewren::testing::RunUnprivileged([this] {
+    for (const Finding& finding : ExamineMachine(machine_)) {
+      if (finding.check == "access") return std::string(VerdictName(finding.verdict)) + ": " + finding.fix;
+    }
+    return std::string("no access finding");
+  });
+  ASSERT_TRUE(access.has_value()) << "the unprivileged child failed";
+  EXPECT_EQ(*access, "problem: sudo usermod -aG " + std::to_string(gid) + " nobody");
 }
 
 TEST_F(FakeMachine, TheAccessCheckReadsTheDeviceFileUnderTheDevRoot) {
@@ -272,7 +302,7 @@ TEST_P(PortlessAdapterTest, SaysWhyThePortDidNotCome) {
   const Finding* adapter = Find(findings, "1-2", "adapter");
   ASSERT_NE(adapter, nullptr) << Dump(findings);
   EXPECT_EQ(adapter->verdict, Verdict::kProblem);
-  EXPECT_NE(adapter->text.find("USB 1a86:7523 (CH340, a CH340 serial chip) is plugged in but has no serial port"),
+  EXPECT_NE(adapter->text.find("USB 1a86:7523 (a CH340 serial chip) is plugged in but has no serial port"),
             std::string::npos)
       << adapter->text;
   EXPECT_NE(adapter->text.find(c.inText), std::string::npos) << adapter->text;
