@@ -10,7 +10,7 @@
 
 namespace tidewren::cli {
 
-enum class Command { kNone, kHelp, kPorts, kProbe, kSetModel, kRead, kWrite, kDives, kDump, kRestore };
+enum class Command { kNone, kHelp, kPorts, kProbe, kSetModel, kRead, kWrite, kDives, kDump, kRestore, kDoctor };
 
 struct Invocation {
   Command command = Command::kNone;

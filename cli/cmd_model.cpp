@@ -14,10 +14,10 @@ namespace tidewren::cli {
 
 namespace {
 
-std::string ModelResult(const Invocation& in, std::uint8_t code) {
+std::string ModelResult(const Invocation& in, const std::string& port, std::uint8_t code) {
   if (!in.json) return ModelName(code) + "\n";
   Json json;
-  json["port"] = in.port;
+  json["port"] = port;
   json["code"] = code;
   json["model"] = ModelName(code);
   return JsonText(json);
@@ -32,7 +32,7 @@ Failure RunProbe(const Invocation& in, Console& console) {
   if (Failure f = link.Open(in.port, in.delay); f.failed()) return f;
   const auto code = static_cast<std::uint8_t>(sAPI_Read_Byte(kModelAddress));
   if (sAPI_Error() != SAPI_ERROR_NONE) return link.TransferFailure("reading the model code at 0x24");
-  return WriteResult("", ModelResult(in, code));
+  return WriteResult("", ModelResult(in, link.port(), code));
 }
 
 // The window's procedure, then one more read of 0x24 to confirm the code.
@@ -54,7 +54,7 @@ Failure RunSetModel(const Invocation& in, Console& console) {
             "the model code at 0x24 reads " + HexByte(code) + " after the write, not " + HexByte(in.model),
             {"the dive computer took the write but kept its code; try again, and check the cable"}};
   }
-  return WriteResult("", ModelResult(in, code));
+  return WriteResult("", ModelResult(in, link.port(), code));
 }
 
 }  // namespace tidewren::cli

@@ -9,8 +9,9 @@ namespace {
 
 constexpr unsigned kPortOptions = kPortOption | kDelayOption;
 
-constexpr std::array<CommandEntry, 9> kCommands{{
+constexpr std::array<CommandEntry, 10> kCommands{{
     {Command::kPorts, "ports", 0, "ports", "list the serial ports (emulated ones marked)"},
+    {Command::kDoctor, "doctor", 0, "doctor", "check the cable's set-up: ports, access, drivers, services"},
     {Command::kProbe, "probe", kPortOptions, "probe --port PORT", "find the interface and name the model at 0x24"},
     {Command::kSetModel, "set-model", kPortOptions, "set-model --port PORT MODEL",
      "make the dive computer a vyper (0x0A) or a gekko (0x0D)"},
@@ -31,7 +32,8 @@ using Values = CommandLineValues;
 // In the order the help lists them.
 const std::array<OptionEntry, 11> kOptions{{
     {'p', "port", "PORT", kPortOption,
-     "the serial port of the interface cable, such as /dev/ttyUSB0\n"
+     "the serial port of the interface cable, such as /dev/ttyUSB0;\n"
+     "auto: the one USB serial adapter (or emulator) there is\n"
      "(default: the TIDEWREN_PORT environment variable)",
      &Values::port, nullptr},
     {'d', "delay", "N", kDelayOption,

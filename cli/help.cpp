@@ -22,7 +22,7 @@ goes to standard output too, as JSON.
 
 Exit status:
   0  success
-  1  restore declined, or the result could not be written
+  1  restore declined, the result could not be written, or doctor found a problem
   2  usage: a bad command line or dump file (no port was opened)
   3  port: the serial port could not be opened or set up
   4  interface: the port opened, but the interface did not answer the probe
@@ -71,6 +71,19 @@ constexpr const char* kPortsHelp = R"TXT(Usage: tidewren-cli ports [--json]
 Lists the serial ports of this machine, one per line: the terminals with a
 hardware device behind them, and the ports of running tidewren-sim emulators,
 marked "(emulated)".
+)TXT";
+
+constexpr const char* kDoctorHelp = R"TXT(Usage: tidewren-cli doctor [--json]
+
+Checks what stands between this user and a working cable, without opening any
+port or sending a byte: the serial ports and USB serial adapters, whether this
+user may open each (owner, group, mode; a group joined but not yet in this
+login), the kernel driver behind each adapter, programs that hold a port,
+ModemManager and brltty (and whether udev rules keep them off the adapter),
+and the running emulators. Prints one finding a line, "ok", "note" or
+"problem", with the command that fixes a problem below it. Exits with 1 when
+a problem stands in the way, with 0 otherwise. On Windows it lists the COM
+ports with their drivers' names.
 )TXT";
 
 constexpr const char* kProbeHelp = R"TXT(Usage: tidewren-cli probe --port PORT [--delay N] [--json]
@@ -136,6 +149,7 @@ that read.
 std::string HelpText(Command command) {
   switch (command) {
     case Command::kPorts: return kPortsHelp;
+    case Command::kDoctor: return kDoctorHelp;
     case Command::kProbe: return kProbeHelp;
     case Command::kSetModel: return kSetModelHelp;
     case Command::kRead: return kReadHelp;

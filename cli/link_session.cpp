@@ -68,8 +68,15 @@ void SAPI_CALL LinkSession::OnProgress(std::int32_t percent) {
   if (self.progressShown_) self.console_.Progress(percent);
 }
 
-Failure LinkSession::Open(const std::string& port, int delay) {
-  port_ = port;
+Failure LinkSession::Open(const std::string& requested, int delay) {
+  port_ = requested;
+  if (requested == kAutoPort) {
+    SerialPort chosen;
+    if (Failure f = ChooseAutoPort(ListSerialPorts(), chosen); f.failed()) return f;
+    port_ = chosen.path;
+    console_.Status("Using " + ChosenPortText(chosen));
+  }
+  const std::string& port = port_;
   // A path that is no serial port fails here, at once: /dev/ptmx and /dev/tty
   // open like a line and would only fail after every probe has timed out.
   common::PortFacts facts = common::DescribePort(port);

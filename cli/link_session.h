@@ -24,8 +24,13 @@ class LinkSession {
   LinkSession& operator=(const LinkSession&) = delete;
 
   // sAPI_OpenCommPort: opens the port and looks for the interface; a path
-  // that cannot be a serial port is refused before the link sees it.
+  // that cannot be a serial port is refused before the link sees it. The
+  // port "auto" is the one USB serial adapter (or emulator) there is, named
+  // in a status text; none or several fail before anything is opened.
   Failure Open(const std::string& port, int delay);
+
+  // The port of the latest Open, "auto" resolved.
+  const std::string& port() const { return port_; }
 
   // The link's current error as a failed transfer: "what: message (system text)",
   // with a hint when the system's error says the line went away.

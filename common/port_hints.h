@@ -72,8 +72,8 @@ std::vector<std::string> MakePortHints(const std::string& port, PortStage stage,
 PortFacts DescribePort(const std::string& port);
 
 // Processes that have the device open, as "name (pid N)"; only those this user
-// may look at.
-std::vector<std::string> PortHolders(const std::string& port);
+// may look at. `processes`: where the process file system is mounted.
+std::vector<std::string> PortHolders(const std::string& port, const std::string& processes = "/proc");
 
 // Lists the serial ports on this machine as one line ("" when there are none).
 using PortLister = std::function<std::string()>;

@@ -101,6 +101,31 @@ bool GroupListsUser(const group& entry) {
   return false;
 }
 
+// The path that a process's descriptor link shows for the file `port` names:
+// the symlinks of its last part followed one by one, each folder made
+// canonical. The same as std::filesystem::canonical, without asking
+// realpath() for a path whose last link leads out of its tree (which
+// umockdev's preloaded realpath cannot take); empty when it cannot be told.
+std::filesystem::path OpenedPath(const std::filesystem::path& port) {
+  namespace fs = std::filesystem;
+  constexpr int kMaxLinks = 40;  // as the kernel's limit on nested symlinks
+  std::error_code ec;
+  fs::path path = fs::absolute(port, ec);
+  if (ec) return {};
+  for (int link = 0; link <= kMaxLinks; ++link) {
+    const fs::path folder = fs::canonical(path.parent_path(), ec);
+    if (ec) return {};
+    path = folder / path.filename();
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (ec) return {};
+    if (!fs::is_symlink(status)) return path;
+    const fs::path target = fs::read_symlink(path, ec);
+    if (ec) return {};
+    path = target.is_absolute() ? target : folder / target;
+  }
+  return {};
+}
+
 std::string ProcessName(const std::filesystem::path& process) {
   std::ifstream comm(process / "comm");
   std::string name;
@@ -165,15 +190,15 @@ PortFacts DescribePort(const std::string& port) {
   return facts;
 }
 
-std::vector<std::string> PortHolders(const std::string& port) {
+std::vector<std::string> PortHolders(const std::string& port, const std::string& processes) {
   namespace fs = std::filesystem;
+  const fs::path device = OpenedPath(port);
+  if (device.empty()) return {};
   std::error_code ec;
-  const fs::path device = fs::canonical(port, ec);
-  if (ec) return {};
   std::vector<std::string> holders;
   const std::string self = std::to_string(getpid());
   // Processes come and go while the list is read: every step takes its error code and goes on.
-  for (fs::directory_iterator process("/proc", ec), end; !ec && process != end; process.increment(ec)) {
+  for (fs::directory_iterator process(processes, ec), end; !ec && process != end; process.increment(ec)) {
     const std::string pid = process->path().filename().string();
     if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos) continue;
     std::error_code fdError;

@@ -1,7 +1,9 @@
 #include "ports/hardware_ports.h"
+#include "ports/sysfs.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -91,7 +93,17 @@ std::optional<UsbAdapter> UsbAdapterOf(udev_device* tty) {
   adapter.manufacturer = Text(udev_device_get_sysattr_value(usb, "manufacturer"));
   adapter.product = Text(udev_device_get_sysattr_value(usb, "product"));
   adapter.serial = Text(udev_device_get_sysattr_value(usb, "serial"));
+  // The interface's driver is the kernel module's name ("ch341"); the serial
+  // port below it may carry another ("ch341-uart").
+  if (udev_device* interface = udev_device_get_parent_with_subsystem_devtype(tty, "usb", "usb_interface")) {
+    if (const char* syspath = udev_device_get_syspath(interface)) adapter.driver = BoundDriver(syspath);
+  }
   return adapter;
+}
+
+// ModemManager takes "1" and "true" for a set flag.
+bool FlagSet(const char* value) {
+  return value != nullptr && (std::strcmp(value, "1") == 0 || strcasecmp(value, "true") == 0);
 }
 
 // What udev knows of the port beside its name: its device node, its stable
@@ -104,6 +116,7 @@ void AddUdevDetails(udev* context, const std::string& name, SerialPort& port) {
   if (const char* node = udev_device_get_devnode(device)) port.path = node;
   AddStableNames(DeviceLinks(device), port);
   port.usb = UsbAdapterOf(device);
+  port.modemManagerIgnores = FlagSet(udev_device_get_property_value(device, "ID_MM_DEVICE_IGNORE"));
   udev_device_unref(device);
 }
 

@@ -1,10 +1,10 @@
 // The serial ports a user can pick, found the same way for every program: the
 // machine's serial devices (USB adapters, and UARTs that are really there;
 // enumerated with libudev where it is available, else from /sys/class/tty; on
-// Windows the COM names of the registry's serial device map), and the ports
-// that running emulators announce, marked as emulated. For each hardware port,
-// its stable names under /dev/serial and, for a USB adapter, what the adapter
-// says about itself.
+// Windows the COM names of the registry's serial device map, with what SetupAPI
+// knows of each), and the ports that running emulators announce, marked as
+// emulated. For each hardware port, its stable names under /dev/serial and, for
+// a USB adapter, what the adapter says about itself and the driver it has.
 #pragma once
 
 #include <optional>
@@ -20,6 +20,9 @@ struct UsbAdapter {
   std::string manufacturer;
   std::string product;
   std::string serial;
+  // The driver bound to the adapter: on Linux the kernel driver of its USB
+  // interface ("ftdi_sio", "ch341"), on Windows the driver's service name.
+  std::string driver{};
 };
 
 struct SerialPort {
@@ -28,6 +31,10 @@ struct SerialPort {
   std::vector<std::string> byId;    // links under /dev/serial/by-id
   std::vector<std::string> byPath;  // links under /dev/serial/by-path
   std::optional<UsbAdapter> usb;
+  // Windows: the name Device Manager shows ("USB Serial Port (COM3)").
+  std::string friendlyName{};
+  // Linux: udev marked the device ID_MM_DEVICE_IGNORE, so ModemManager leaves it alone.
+  bool modemManagerIgnores = false;
 };
 
 // What to find out about each port: all there is, or its path alone (the

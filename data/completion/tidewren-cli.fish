@@ -1,8 +1,8 @@
 # fish completion for tidewren-cli
 #
 # Completes the commands, the options each command takes, the serial ports
-# after --port (those `tidewren-cli ports` lists, emulated ones included, and
-# the usual serial device names), the delays 1 to 12, file names after
+# after --port (those `tidewren-cli ports` lists, emulated ones included,
+# auto, and the usual serial device names), the delays 1 to 12, file names after
 # --output and for restore, the models for set-model and the commands for help.
 # Options may stand before or after the command, and a short option's value
 # is completed after a group of them too (-qp). The bash and zsh completions
@@ -57,7 +57,7 @@ function __tidewren_cli_at
     end
 end
 
-# The serial ports for --port: the tool's own list, then the usual device names.
+# The serial ports for --port: the tool's own list, auto, then the usual device names.
 function __tidewren_cli_ports
     set -l tool (commandline -opc)[1]
     string match -q -- '*/*' $tool; and test -x $tool; or set tool tidewren-cli  # a path as typed, else the one on $PATH
@@ -69,6 +69,7 @@ function __tidewren_cli_ports
             test -n "$line"; and set -a ports $line
         end
     end
+    set -a ports auto  # the one USB serial adapter, or the one emulator
     for device in /dev/ttyUSB* /dev/ttyACM* /dev/ttyS*
         set -a ports $device
     end
@@ -85,6 +86,7 @@ complete -c tidewren-cli -f
 # The commands, and help's topics.
 set -l __tidewren_cli_commands \
     ports 'list the serial ports (emulated ones marked)' \
+    doctor "check the cable's set-up: ports, access, drivers, services" \
     probe 'find the interface and name the model at 0x24' \
     set-model 'make the dive computer a vyper (0x0A) or a gekko (0x0D)' \
     read 'show COUNT bytes (1 to 32, default 1) from ADDRESS' \

@@ -132,7 +132,7 @@ cd "$work" || exit 1
 
 # Commands, and help's topics.
 expect "tidewren-cli se" set-model
-expect "tidewren-cli d" dives dump
+expect "tidewren-cli d" dives doctor dump
 expect "tidewren-cli --json pr" probe
 expect "tidewren-cli help re" read restore
 # Every command the tool's help names is offered, and nothing else.
@@ -193,6 +193,7 @@ fi
 for device in /dev/ttyUSB* /dev/ttyACM* /dev/ttyS*; do
   [[ -e $device ]] && { expect_some "tidewren-cli probe --port " "$device"; break; }
 done
+expect "tidewren-cli probe --port au" auto
 
 # The emulator is stopped here, and nothing the test started may remain.
 stop_sim || fail "tidewren-sim did not end cleanly"

@@ -87,6 +87,69 @@ TEST(DescribePorts, StaysOneListForTheHints) {
   EXPECT_EQ(DescribePorts({}), "");
 }
 
+SerialPort Uart() { return SerialPort{"/dev/ttyS0", false, {}, {}, std::nullopt}; }
+SerialPort Emulated(const char* path) { return SerialPort{path, true, {}, {}, std::nullopt}; }
+SerialPort SecondAdapter() {
+  return With(FtdiAdapter(), [](SerialPort& p) { p.path = "/dev/ttyUSB1"; p.usb->serial = "D4E5F6"; });
+}
+
+struct AutoCase {
+  const char* name;
+  std::vector<SerialPort> ports;
+  const char* chosen;   // nullptr: no choice, a usage failure
+  const char* message = "";  // of the failure
+  std::vector<std::string> hints{};
+};
+
+class AutoPortTest : public ::testing::TestWithParam<AutoCase> {};
+
+// What `--port auto` takes is decided from the discovered ports alone: an
+// adapter over an emulator, and never a guess between two.
+TEST_P(AutoPortTest, TakesTheOneAdapterElseTheOneEmulatorElseNames) {
+  const AutoCase& c = GetParam();
+  SerialPort chosen;
+  const Failure failure = ChooseAutoPort(c.ports, chosen);
+  if (c.chosen != nullptr) {
+    EXPECT_FALSE(failure.failed()) << failure.message;
+    EXPECT_EQ(chosen.path, c.chosen);
+    return;
+  }
+  EXPECT_EQ(failure.code, ExitCode::kUsage);
+  EXPECT_EQ(failure.message, c.message);
+  EXPECT_EQ(failure.hints, c.hints);
+}
+
+const char* const kDoctorHint = "'tidewren-cli doctor' checks the cable's set-up: ports, permissions, drivers, services";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AutoPortTest,
+    ::testing::Values(
+        AutoCase{"TheAdapterOverEmulatorsAndUarts", {Emulated("/dev/pts/3"), Uart(), FtdiAdapter()}, "/dev/ttyUSB0"},
+        AutoCase{"TheEmulatorWithoutAdapter", {Uart(), Emulated("/dev/pts/3")}, "/dev/pts/3"},
+        AutoCase{"TwoAdapters",
+                 {FtdiAdapter(), Emulated("/dev/pts/3"), SecondAdapter()},
+                 nullptr,
+                 "--port auto found 2 USB serial adapters; name one with --port PORT",
+                 {PortLine(FtdiAdapter()), PortLine(SecondAdapter())}},
+        AutoCase{"TwoEmulatorsWithoutAdapter",
+                 {Emulated("/dev/pts/3"), Uart(), Emulated("/dev/pts/4")},
+                 nullptr,
+                 "--port auto found no USB serial adapter but 2 running emulators; name one with --port PORT",
+                 {"/dev/pts/3 (emulated)", "/dev/pts/4 (emulated)"}},
+        AutoCase{"OnlyAUart",
+                 {Uart()},
+                 nullptr,
+                 "--port auto found no USB serial adapter and no running emulator",
+                 {"name the port with --port PORT; the serial ports on this machine: /dev/ttyS0", kDoctorHint}},
+        AutoCase{"Nothing", {}, nullptr, "--port auto found no USB serial adapter and no running emulator",
+                 {kDoctorHint}}),
+    [](const ::testing::TestParamInfo<AutoCase>& info) { return std::string(info.param.name); });
+
+TEST(ChosenPortText, NamesTheAdapterOrTheEmulator) {
+  EXPECT_EQ(ChosenPortText(FtdiAdapter()), "/dev/ttyUSB0 (USB 0403:6001 FTDI FT232R USB UART)");
+  EXPECT_EQ(ChosenPortText(Emulated("/dev/pts/3")), "/dev/pts/3 (emulated)");
+}
+
 struct BarCase {
   bool quiet;
   bool terminal;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -239,6 +240,33 @@ TEST_F(DescribedPort, OwnerGroupAndModeComeFromTheFile) {
   EXPECT_FALSE(facts.ownerName.empty());
   EXPECT_FALSE(facts.groupName.empty());
   EXPECT_TRUE(facts.sessionHasGroup) << "a file made by this process has the process's group";
+}
+
+// A process table faked under a folder of the test's: the holders are found
+// whichever name of the device the port is given by (a relative by-id link, a
+// linked folder on the way), and this process is never among them.
+TEST_F(DescribedPort, HoldersAreFoundByEveryNameOfThePort) {
+  namespace fs = std::filesystem;
+  const fs::path dev = Path("dev");
+  fs::create_directories(dev / "serial/by-id");
+  std::ofstream((dev / "ttyUSB0").string()) << "";
+  fs::create_symlink("../../ttyUSB0", dev / "serial/by-id/usb-adapter");
+  fs::create_symlink(dev, Path("dev-link"));
+  const fs::path device = fs::canonical(dev / "ttyUSB0");
+  const auto process = [this](const std::string& pid, const char* name, const fs::path& file) {
+    fs::create_directories(Path("proc") + "/" + pid + "/fd");
+    std::ofstream(Path("proc") + "/" + pid + "/comm") << name << "\n";
+    fs::create_symlink(file, Path("proc") + "/" + pid + "/fd/3");
+  };
+  process("42", "minicom", device);
+  process("43", "bash", "/dev/null");
+  process(std::to_string(::getpid()), "self", device);
+
+  for (const std::string& port : {(dev / "ttyUSB0").string(), (dev / "serial/by-id/usb-adapter").string(),
+                                  Path("dev-link") + "/serial/by-id/usb-adapter"}) {
+    EXPECT_EQ(PortHolders(port, Path("proc")), std::vector<std::string>{"minicom (pid 42)"}) << port;
+  }
+  EXPECT_TRUE(PortHolders((dev / "ttyUSB1").string(), Path("proc")).empty());
 }
 
 TEST_F(DescribedPort, PortListIsAskedForOnlyWhenAHintShowsIt) {

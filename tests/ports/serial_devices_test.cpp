@@ -1,7 +1,7 @@
 // Which terminals the port discovery offers, on a machine that umockdev fakes
 // (this test runs under umockdev-run with serial_devices.umockdev): a UART
 // that is there, a ttyS name the kernel registered without a UART, a virtual
-// console and a USB adapter.
+// console and a USB adapter that a udev rule keeps ModemManager away from.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,12 +42,16 @@ TEST(SerialDevices, TheUsbAdapterAndTheUartCarryWhatUdevKnows) {
   EXPECT_EQ(adapter->usb->product, "USB Serial");
   EXPECT_EQ(adapter->byId, std::vector<std::string>{"/dev/serial/by-id/usb-1a86_USB_Serial-if00-port0"});
   EXPECT_EQ(adapter->byPath, std::vector<std::string>{"/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0"});
+  // The module's name, from the USB interface, not the serial port's "ch341-uart".
+  EXPECT_EQ(adapter->usb->driver, "ch341");
+  EXPECT_TRUE(adapter->modemManagerIgnores);
 
   const SerialPort* uart = Find(ports, "/dev/ttyS0");
   ASSERT_NE(uart, nullptr);
   EXPECT_FALSE(uart->usb.has_value());
   EXPECT_EQ(uart->byPath, std::vector<std::string>{"/dev/serial/by-path/platform-00:00"});
   EXPECT_TRUE(uart->byId.empty());
+  EXPECT_FALSE(uart->modemManagerIgnores);
 }
 
 TEST(SerialDevices, PathsAloneAreTheSamePortsWithoutDetails) {

@@ -1,0 +1,78 @@
+#include "doctor/port_access.h"
+
+#include <cstdio>
+
+namespace tidewren::doctor {
+
+namespace {
+
+constexpr unsigned kOwnerReadWrite = 0600;
+constexpr unsigned kGroupReadWrite = 060;
+constexpr unsigned kOthersReadWrite = 006;
+constexpr unsigned kRootGroup = 0;
+
+std::string Octal(unsigned mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", mode & 07777u);
+  return text;
+}
+
+std::string Quoted(const std::string& name) { return "'" + name + "'"; }
+
+Finding Access(const std::string& port, Verdict verdict, std::string text, std::string fix = "") {
+  return {port, "access", verdict, std::move(text), std::move(fix)};
+}
+
+// A udev rule that gives the adapter's port the group 'dialout' and lets that group use it.
+std::string GroupRuleFix(UsbId usb) {
+  char ids[64];
+  std::snprintf(ids, sizeof ids, "ATTRS{idVendor}==\"%04x\", ATTRS{idProduct}==\"%04x\"", usb.vendor, usb.product);
+  return std::string("echo 'SUBSYSTEM==\"tty\", ") + ids +
+         ", GROUP=\"dialout\", MODE=\"0660\"' | sudo tee -a /etc/udev/rules.d/70-tidewren-cable.rules && "
+         "sudo udevadm control --reload-rules";
+}
+
+}  // namespace
+
+Finding AccessFinding(const std::string& port, const common::PortFacts& facts, const Account& account,
+                      std::optional<UsbId> usb) {
+  using common::PortKind;
+  if (facts.kind == PortKind::kMissing || facts.kind == PortKind::kUnknown) {
+    return Access(port, Verdict::kProblem, port + " could not be looked at", "ls -l " + port);
+  }
+  const std::string mode = " (mode " + Octal(facts.mode) + ")";
+  const std::string group = Quoted(facts.groupName);
+  if (account.uid == 0) return Access(port, Verdict::kOk, "root may open " + port);
+  if (facts.ownerUid == account.uid && (facts.mode & kOwnerReadWrite) == kOwnerReadWrite) {
+    return Access(port, Verdict::kOk, port + " belongs to " + Quoted(account.name) + mode);
+  }
+  if ((facts.mode & kOthersReadWrite) == kOthersReadWrite) {
+    return Access(port, Verdict::kOk, "everyone may read and write " + port + mode);
+  }
+  const bool groupMayUse = (facts.mode & kGroupReadWrite) == kGroupReadWrite && facts.groupGid != kRootGroup;
+  if (groupMayUse && facts.sessionHasGroup) {
+    return Access(port, Verdict::kOk, port + " belongs to group " + group + ", which this session has" + mode);
+  }
+  if (groupMayUse && facts.userListedInGroup) {
+    return Access(port, Verdict::kProblem,
+                  port + " belongs to group " + group + "; " + Quoted(account.name) +
+                      " has joined it, but only a new login brings the group into a session: log out and in "
+                      "again (or start a shell with it: newgrp " + facts.groupName + ")",
+                  "newgrp " + facts.groupName);
+  }
+  if (groupMayUse) {
+    return Access(port, Verdict::kProblem,
+                  port + " belongs to group " + group + ", which " + Quoted(account.name) +
+                      " has not joined; join it, then log out and in again (a new login brings the group)",
+                  "sudo usermod -aG " + facts.groupName + " " + account.name);
+  }
+  const std::string who = (facts.mode & kGroupReadWrite) == kGroupReadWrite
+                              ? "its owner " + Quoted(facts.ownerName) + " and the system group 'root'"
+                              : "its owner " + Quoted(facts.ownerName);
+  const std::string text = port + " may be opened only by " + who + mode + "; " +
+                           Quoted(account.name) + " needs a udev rule that gives the port a group such as " +
+                           "'dialout' (then join that group, and plug the adapter in again)";
+  return Access(port, Verdict::kProblem, text, usb ? GroupRuleFix(*usb) : "");
+}
+
+}  // namespace tidewren::doctor
