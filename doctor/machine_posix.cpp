@@ -134,10 +134,12 @@ void AddModemManagerFinding(const SerialPort& port, const Services& services, st
     return;
   }
   const std::optional<UsbId> id = IdOf(*port.usb);
-  findings.push_back({port.path, "modemmanager", Verdict::kProblem,
+  // A note, not a problem: ModemManager's default filter leaves most plain
+  // serial adapters alone, so many machines work without the rule.
+  findings.push_back({port.path, "modemmanager", Verdict::kNote,
                       "ModemManager may open " + port.path + " to look for a modem, since no udev rule sets " +
                           "ID_MM_DEVICE_IGNORE for it: the port is then busy, and the dive computer gets bytes it " +
-                          "does not expect; add the rule, then plug the adapter in again",
+                          "does not expect; if the port is found busy, add the rule, then plug the adapter in again",
                       id ? ModemManagerRuleFix(*id) : ""});
 }
 

@@ -204,7 +204,7 @@ TEST_P(ModemManagerTest, MattersOnlyWhileRunningAndWithoutTheIgnoreFlag) {
   ASSERT_EQ(perPort != nullptr, c.portFinding) << Dump(findings);
   if (perPort != nullptr) {
     EXPECT_EQ(perPort->verdict, c.verdict) << Dump(findings);
-    if (c.verdict == Verdict::kProblem) {
+    if (c.verdict != Verdict::kOk) {
       EXPECT_EQ(perPort->fix,
                 "echo 'SUBSYSTEMS==\"usb\", ATTRS{idVendor}==\"0403\", ATTRS{idProduct}==\"6001\", "
                 "ENV{ID_MM_DEVICE_IGNORE}=\"1\"' | sudo tee -a /etc/udev/rules.d/70-tidewren-cable.rules && "
@@ -218,8 +218,8 @@ TEST_P(ModemManagerTest, MattersOnlyWhileRunningAndWithoutTheIgnoreFlag) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ModemManagerTest,
     ::testing::Values(ModemManagerCase{"NotRunning", false, false, false, false, Verdict::kOk, "is not running"},
-                      ModemManagerCase{"RunningUnflagged", true, false, false, true, Verdict::kProblem, "(pid 812)"},
-                      ModemManagerCase{"UnitOnlyUnflagged", false, true, false, true, Verdict::kProblem,
+                      ModemManagerCase{"RunningUnflagged", true, false, false, true, Verdict::kNote, "(pid 812)"},
+                      ModemManagerCase{"UnitOnlyUnflagged", false, true, false, true, Verdict::kNote,
                                        "as systemd's ModemManager.service"},
                       ModemManagerCase{"RunningFlagged", true, true, true, true, Verdict::kOk, "(pid 812)"}),
     [](const ::testing::TestParamInfo<ModemManagerCase>& info) { return std::string(info.param.name); });
