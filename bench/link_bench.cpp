@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench_run.h"
+#include "common/protocol.h"
 #include "link/link_state.h"
 #include "protocol_floor.h"
 #include "sim/dive_log.h"
@@ -43,8 +44,8 @@ Options Parse(int argc, char** argv) {
 }
 
 bool OpenAndWriteModel(const char* port) {
-  if (sAPI_OpenCommPort(port, 6) != 6) return false;
-  return sAPI_Write_Byte(0x24, 0x0A) == 1;
+  if (sAPI_OpenCommPort(port, protocol::kDelayDefault) != protocol::kDelayDefault) return false;
+  return sAPI_Write_Byte(protocol::kModelAddress, protocol::kModelVyper) == 1;
 }
 
 bool DownloadAndRelease() {
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
   const auto dives = static_cast<std::size_t>(options.dives);
 
   const auto nothing = [](const char*) {};
-  const auto open = [](const char* port) { sAPI_OpenCommPort(port, 6); };
+  const auto open = [](const char* port) { sAPI_OpenCommPort(port, protocol::kDelayDefault); };
   const bench::Floor changeFloor = bench::ComputeFloor(
       latencyNs, dives, nothing, [](const char* port) { OpenAndWriteModel(port); });
   const bench::Floor downloadFloor =

@@ -1,5 +1,6 @@
 #include "protocol_floor.h"
 
+#include "common/protocol.h"
 #include "link/link_state.h"
 #include "link/serial/simulated_backend.h"
 #include "sim/device.h"
@@ -49,7 +50,7 @@ Floor ComputeFloor(std::int64_t latencyNs, std::size_t dives, const LinkCalls& s
     if (e.op == serial::Op::Pause) floor.pausesNs += serial::Ms(std::max(e.pauseMs, 0));
     if (e.op == serial::Op::Write || e.op == serial::Op::Read) bytes += std::ssize(e.bytes);
   }
-  floor.wireNs = bytes * serial::kByteTimeNs2400;
+  floor.wireNs = bytes * protocol::kByteTimeNs;
   floor.answers = device.AnswersStarted() - answersBefore;
   link::ResetLinkState();
   return floor;

@@ -96,7 +96,7 @@ Failure ParseRead(const std::vector<std::string>& args, Invocation& out) {
 }
 
 Failure ParseWrite(const std::vector<std::string>& args, Invocation& out) {
-  if (Failure f = ExpectWords(args, 2, 1 + kMaxBlock, "write --port PORT ADDRESS BYTE... (1 to 32 bytes)");
+  if (Failure f = ExpectWords(args, 2, 1 + kMaxTransfer, "write --port PORT ADDRESS BYTE... (1 to 32 bytes)");
       f.failed()) {
     return f;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/failure.h"
+#include "common/protocol.h"
 
 namespace tidewren::cli {
 
@@ -18,7 +19,7 @@ struct Invocation {
   bool version = false;         // --version
   Command helpTopic = Command::kNone;  // "help COMMAND"
   std::string port;             // --port, else $TIDEWREN_PORT for the commands that take --port
-  int delay = 6;
+  int delay = protocol::kDelayDefault;
   bool extended = false;
   bool json = false;
   bool quiet = false;

@@ -40,10 +40,10 @@ Failure RunSetModel(const Invocation& in, Console& console) {
   LinkSession link(console);
   sAPI_SetExtendedAddressAccess(1);
   console.Status("Beginning Procedure");
-  Pause(750);
+  Pause(protocol::kBeginPauseMs);
   if (Failure f = link.Open(in.port, in.delay); f.failed()) return f;
   console.Status("Setting Computer Type");
-  Pause(1000);
+  Pause(protocol::kSetTypePauseMs);
   if (sAPI_Write_Byte(kModelAddress, in.model) == 0) return link.TransferFailure("writing the model code at 0x24");
   console.Status("Finished");
 

@@ -13,8 +13,6 @@ namespace {
 // The link's callbacks are plain functions: they reach the one session through this.
 LinkSession* g_session = nullptr;
 
-using Clock = std::chrono::steady_clock;
-
 std::string PortsHere() { return DescribePorts(ListSerialPorts()); }
 
 }  // namespace
@@ -39,12 +37,14 @@ LinkSession::LinkSession(Console& console) : console_(console) {
   g_session = this;
   sAPI_SetStatusCallbackRoutine(&LinkSession::OnStatus);
   sAPI_SetProgressCallbackRoutine(&LinkSession::OnProgress);
+  sAPI_SetProbeCallbackRoutine(&LinkSession::OnProbe);
 }
 
 LinkSession::~LinkSession() {
   sAPI_CloseCommPort();
   sAPI_SetStatusCallbackRoutine(nullptr);
   sAPI_SetProgressCallbackRoutine(nullptr);
+  sAPI_SetProbeCallbackRoutine(nullptr);
   g_session = nullptr;
 }
 
@@ -52,20 +52,19 @@ void SAPI_CALL LinkSession::OnStatus(const char* const* text) {
   if (g_session == nullptr || text == nullptr || *text == nullptr) return;
   LinkSession& self = *g_session;
   const std::string status = *text;
-  if (self.opening_) {
-    if (status == "Unable to Open CommPort") self.portRefused_ = true;
-    // The first text after the probes began comes once the last attempt is over.
-    if (!self.probeStarts_.empty() && self.probesEnded_ == Clock::time_point{}) self.probesEnded_ = Clock::now();
-  }
+  if (self.opening_ && status == "Unable to Open CommPort") self.portRefused_ = true;
   self.console_.Status(status);
 }
 
 void SAPI_CALL LinkSession::OnProgress(std::int32_t percent) {
   if (g_session == nullptr) return;
   LinkSession& self = *g_session;
-  // While opening, the values 100, 75, 50, 25 each announce one probe.
-  if (self.opening_ && percent > 0) self.probeStarts_.push_back(Clock::now());
   if (self.progressShown_) self.console_.Progress(percent);
+}
+
+void SAPI_CALL LinkSession::OnProbe(std::int32_t outcome) {
+  if (g_session == nullptr || !g_session->opening_) return;
+  g_session->probeOutcomes_.push_back(outcome);
 }
 
 Failure LinkSession::Open(const std::string& requested, int delay) {
@@ -86,15 +85,14 @@ Failure LinkSession::Open(const std::string& requested, int delay) {
   }
   opening_ = true;
   portRefused_ = false;
-  probeStarts_.clear();
-  probesEnded_ = {};
+  probeOutcomes_.clear();
   const int result = sAPI_OpenCommPort(port.c_str(), delay);
   opening_ = false;
   if (result != 0) return {};
-  return OpenFailure(port, delay);
+  return OpenFailure(port);
 }
 
-Failure LinkSession::OpenFailure(const std::string& port, int delay) const {
+Failure LinkSession::OpenFailure(const std::string& port) const {
   const unsigned system = sAPI_ExtendedError();
   if (portRefused_) {
     const std::string systemText = SystemText();
@@ -106,14 +104,7 @@ Failure LinkSession::OpenFailure(const std::string& port, int delay) const {
   }
   Failure failure{ExitCode::kInterface, LinkErrorText() + " on " + port, {}};
   if (sAPI_Error() == SAPI_ERROR_INTERFACE_NOT_DETECTED && system == 0) {
-    std::vector<ProbeAnswer> answers;
-    for (std::size_t i = 0; i < probeStarts_.size(); ++i) {
-      const Clock::time_point end = i + 1 < probeStarts_.size() ? probeStarts_[i + 1] : probesEnded_;
-      if (end <= probeStarts_[i]) continue;
-      answers.push_back(
-          ClassifyProbe(std::chrono::duration_cast<std::chrono::milliseconds>(end - probeStarts_[i]), delay));
-    }
-    failure.hints = SilenceHints(answers);
+    failure.hints = SilenceHints(ProbeAnswers(probeOutcomes_));
   }
   return failure;
 }

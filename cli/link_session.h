@@ -4,7 +4,6 @@
 // the exit code of its class. The port is closed when the session ends.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,16 +46,16 @@ class LinkSession {
   // Handed to the link: in its calling convention (stdcall on 32-bit Windows).
   static void SAPI_CALL OnStatus(const char* const* text);
   static void SAPI_CALL OnProgress(std::int32_t percent);
+  static void SAPI_CALL OnProbe(std::int32_t outcome);
 
-  Failure OpenFailure(const std::string& port, int delay) const;
+  Failure OpenFailure(const std::string& port) const;
 
   Console& console_;
   std::string port_;  // the port of the latest Open
   bool opening_ = false;
   bool progressShown_ = false;
   bool portRefused_ = false;  // "Unable to Open CommPort" came while opening
-  std::vector<std::chrono::steady_clock::time_point> probeStarts_;
-  std::chrono::steady_clock::time_point probesEnded_{};
+  std::vector<std::int32_t> probeOutcomes_;  // what came back to each probe while opening
 };
 
 // The link's current message ("error N" for a code without one).

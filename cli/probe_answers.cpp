@@ -2,27 +2,27 @@
 
 #include <algorithm>
 
+#include "tidewren/sapi.h"
+
 namespace tidewren::cli {
 
 namespace {
-
-constexpr long kPauseAfterAttemptMs = 250;
-constexpr long kProbeWireMs = 23;  // 5 bytes of 11 bits at 2400 baud
-// Thresholds on the time spent receiving, each well inside the gap between
-// the cases: no byte takes 2000 ms; an incomplete answer at least 900 + 80 ms.
-constexpr long kNoByteFromMs = 1800;
-constexpr long kIncompleteFromMs = 700;
 
 std::string Probes(long count) { return std::to_string(count) + (count == 1 ? " probe" : " probes"); }
 
 }  // namespace
 
-ProbeAnswer ClassifyProbe(std::chrono::milliseconds attempt, int delay) {
-  const long sending = delay * 5L + 30 + kProbeWireMs;
-  const long receiving = static_cast<long>(attempt.count()) - kPauseAfterAttemptMs - sending;
-  if (receiving >= kNoByteFromMs) return ProbeAnswer::kNoByte;
-  if (receiving >= kIncompleteFromMs) return ProbeAnswer::kIncomplete;
-  return ProbeAnswer::kGarbled;
+std::vector<ProbeAnswer> ProbeAnswers(const std::vector<std::int32_t>& outcomes) {
+  std::vector<ProbeAnswer> answers;
+  for (const std::int32_t outcome : outcomes) {
+    switch (outcome) {
+      case SAPI_PROBE_NO_BYTE: answers.push_back(ProbeAnswer::kNoByte); break;
+      case SAPI_PROBE_INCOMPLETE: answers.push_back(ProbeAnswer::kIncomplete); break;
+      case SAPI_PROBE_BAD_CHECKSUM: answers.push_back(ProbeAnswer::kGarbled); break;
+      default: break;
+    }
+  }
+  return answers;
 }
 
 std::vector<std::string> SilenceHints(const std::vector<ProbeAnswer>& answers) {

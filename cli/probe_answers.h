@@ -1,12 +1,9 @@
-// What came back to the interface probes when none succeeded. The link ends a
-// failed probe with one code ("The Interface was Not Detected") whatever came,
-// so the answer is told by how long each attempt took: a probe answered by no
-// byte at all waits out the full 2000 ms for a first byte; one answered in
-// part waits 900 ms and more for the missing bytes; a whole answer with a
-// wrong checksum is over at once.
+// What came back to the interface probes when none succeeded, as the link
+// reports it for each probe (sAPI_SetProbeCallbackRoutine), and the hints
+// that follow from it.
 #pragma once
 
-#include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,10 +11,10 @@ namespace tidewren::cli {
 
 enum class ProbeAnswer { kNoByte, kIncomplete, kGarbled };
 
-// `attempt`: from the progress notice before a probe to the next notice, which
-// includes the probe's send, its pause (delay × 5 + 30 ms) and the 250 ms pause
-// after the failed attempt.
-ProbeAnswer ClassifyProbe(std::chrono::milliseconds attempt, int delay);
+// The answers among the link's probe outcomes (SAPI_PROBE_...), in order: a
+// probe that was answered, or that failed on the line (which the link
+// reports with its own error), is no answer to tell about.
+std::vector<ProbeAnswer> ProbeAnswers(const std::vector<std::int32_t>& outcomes);
 
 // One line that says what came back, and one that says what to check.
 std::vector<std::string> SilenceHints(const std::vector<ProbeAnswer>& answers);

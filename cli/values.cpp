@@ -75,11 +75,11 @@ bool ParseByte(const std::string& text, std::uint8_t& value, std::string& error)
 }
 
 bool ParseCount(const std::string& text, int& count, std::string& error) {
-  return ParseDecimal(text, 1, kMaxBlock, "COUNT", count, error);
+  return ParseDecimal(text, 1, kMaxTransfer, "COUNT", count, error);
 }
 
 bool ParseDelay(const std::string& text, int& delay, std::string& error) {
-  return ParseDecimal(text, 1, 12, "the delay", delay, error);
+  return ParseDecimal(text, protocol::kDelayMin, protocol::kDelayMax, "the delay", delay, error);
 }
 
 bool ParseModel(const std::string& text, std::uint8_t& code, std::string& error) {

@@ -6,17 +6,18 @@
 #include <cstdint>
 #include <string>
 
+#include "common/protocol.h"
+
 namespace tidewren::cli {
 
-inline constexpr std::uint16_t kModelAddress = 0x24;
-inline constexpr std::uint8_t kModelVyper = 0x0A;
-inline constexpr std::uint8_t kModelGekko = 0x0D;
+using protocol::kModelAddress;
+using protocol::kModelGekko;
+using protocol::kModelVyper;
 
 // Without extended address access the link accepts start addresses 30 to 112 only.
-inline constexpr std::uint16_t kWindowFirst = 0x1E;
-inline constexpr std::uint16_t kWindowLast = 0x70;
-inline constexpr int kMaxBlock = 32;
-inline constexpr int kDefaultDelay = 6;
+using protocol::kWindowFirst;
+using protocol::kWindowLast;
+using protocol::kMaxTransfer;
 
 // Hexadecimal with or without "0x": "24", "0x24", "0X0024".
 bool ParseAddress(const std::string& text, std::uint32_t& address, std::string& error);

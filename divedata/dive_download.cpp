@@ -6,7 +6,7 @@
 #include "divedata/dive_reader.h"
 #include "divedata/dive_stack.h"
 #include "divedata/dive_state.h"
-#include "link/commands.h"
+#include "common/protocol.h"
 #include "link/error_state.h"
 #include "link/link_state.h"
 #include "link/notify.h"
@@ -16,9 +16,7 @@
 namespace tidewren::divedata {
 
 namespace {
-constexpr std::int32_t kFullPacket = 32;
 constexpr std::int32_t kProgressPerPacket = 32;
-constexpr std::int32_t kPauseBeforeRequestMs = 600;
 
 struct FetchSetting {
   std::uint8_t command;
@@ -28,7 +26,7 @@ constexpr FetchSetting kFirstDive{kFirstDiveCommand, "No Dives"};
 constexpr FetchSetting kNextDive{kNextDiveCommand, "Download Complete"};
 
 std::int32_t FetchDive(const FetchSetting& setting, DiveRecord* record) {
-  link::Pause(kPauseBeforeRequestMs);
+  link::Pause(protocol::kPauseBeforeDiveRequestMs);
   // Bytes that came in during the pause (noise, a late probe reply) would be
   // read as the answer: three stray bytes 08 00 08 look like "no more dives".
   link::DiscardPendingInput();
@@ -74,7 +72,7 @@ std::int32_t RequestDive(std::uint8_t command, bool& overflowed) {
   ResetDiveStack();
   overflowed = false;
   link::Buffers().SendBuffer[0] = command;
-  link::Buffers().SendBuffer[1] = link::kCommandKey;
+  link::Buffers().SendBuffer[1] = protocol::kCommandKey;
   if (link::SendPacket(2) == 0) return 0;
 
   std::int64_t stacked = 0;
@@ -94,7 +92,7 @@ std::int32_t RequestDive(std::uint8_t command, bool& overflowed) {
     for (std::int32_t i = 0; i < length; ++i) PushDiveByte(packet[2 + i]);
     stacked += length;
     if (stacked >= divedata::kDiveStackSize) overflowed = true;
-    if (length < kFullPacket) return 1;
+    if (length < protocol::kStreamPacketData) return 1;
   }
 }
 

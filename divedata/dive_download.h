@@ -3,13 +3,13 @@
 
 #include <cstdint>
 
-#include "link/commands.h"
+#include "common/protocol.h"
 #include "tidewren/sapi.h"
 
 namespace tidewren::divedata {
 
-using link::kFirstDiveCommand;
-using link::kNextDiveCommand;
+using protocol::kFirstDiveCommand;
+using protocol::kNextDiveCommand;
 
 // Sends one dive request and stacks the data bytes of the packets that
 // answer it, up to the first packet of fewer than 32 bytes. Returns 1 when a

@@ -38,8 +38,8 @@ std::int32_t ReadDive(DiveRecord* record) {
   std::int32_t remaining = StackedByteCount();
   if (remaining < kShortestDive) return RefuseDive(record, SAPI_ERROR_STACK_UNDERFLOW);
 
-  PopInto(record->Header, kHeaderBytes);
-  remaining -= kHeaderBytes;
+  PopInto(record->Header, kDiveHeaderBytes);
+  remaining -= kDiveHeaderBytes;
 
   // Room for every byte still on the stack, although only the profile is kept.
   auto* profile = static_cast<std::uint8_t*>(AllocateDiveMemory(static_cast<std::size_t>(remaining)));
@@ -49,9 +49,9 @@ std::int32_t ReadDive(DiveRecord* record) {
   const std::int32_t length = PopProfile(profile, remaining);
   if (length < 0) return RefuseDive(record, SAPI_ERROR_STACK_UNDERFLOW);
   remaining -= length + 1;
-  if (remaining < kTrailerBytes) return RefuseDive(record, SAPI_ERROR_STACK_UNDERFLOW);
+  if (remaining < kDiveTrailerBytes) return RefuseDive(record, SAPI_ERROR_STACK_UNDERFLOW);
 
-  PopInto(record->Trailer, kTrailerBytes);
+  PopInto(record->Trailer, kDiveTrailerBytes);
   record->ProfileLength = length;
   return 1;
 }

@@ -3,15 +3,16 @@
 
 #include <cstdint>
 
+#include "common/protocol.h"
 #include "tidewren/sapi.h"
 
 namespace tidewren::divedata {
 
-inline constexpr std::uint8_t kProfileEndMarker = 0x80;
-inline constexpr std::int32_t kHeaderBytes = 14;
-inline constexpr std::int32_t kTrailerBytes = 4;
+using protocol::kDiveHeaderBytes;
+using protocol::kDiveTrailerBytes;
+using protocol::kProfileEndMarker;
 // Header, marker and trailer: the fewest bytes a dive can be read from.
-inline constexpr std::int32_t kShortestDive = kHeaderBytes + 1 + kTrailerBytes;
+inline constexpr std::int32_t kShortestDive = kDiveHeaderBytes + 1 + kDiveTrailerBytes;
 
 // Pops the dive on the stack into the record: the header (the last 14 bytes
 // that arrived, last first), the profile (the bytes down to the end marker,

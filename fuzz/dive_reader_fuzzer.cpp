@@ -2,7 +2,9 @@
 // rule: header the last 14 bytes last-first; the marker the last 0x80 at or
 // below N-15; the profile between marker and header last-first; the trailer
 // the 4 bytes before the marker last-first. A dive without such a marker, or
-// without 4 bytes before it, fails with SAPI_ERROR_STACK_UNDERFLOW.
+// without 4 bytes before it, fails with SAPI_ERROR_STACK_UNDERFLOW. The
+// reference keeps its own sizes and marker on purpose, as a check that does
+// not share the reader's.
 #include <cstring>
 #include <vector>
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/protocol.h"
 #include "sim/answers.h"
 #include "sim/dive_log.h"
 
@@ -19,14 +20,16 @@ void Write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
 
 std::vector<std::uint8_t> Stream(const tidewren::sim::DiveLog& log) {
   using namespace tidewren::sim;
+  using tidewren::protocol::kFirstDiveCommand;
+  using tidewren::protocol::kNextDiveCommand;
   std::vector<std::uint8_t> out{0x00};
   for (std::size_t i = 0; i < log.size(); ++i) {
-    const std::uint8_t request = i == 0 ? 0x08 : 0x09;
+    const std::uint8_t request = i == 0 ? kFirstDiveCommand : kNextDiveCommand;
     for (const Packet& p : DivePackets(request, WireBytes(log[i]))) {
       out.insert(out.end(), p.bytes.begin(), p.bytes.end());
     }
   }
-  const Packet end = EndPacket(log.empty() ? 0x08 : 0x09);
+  const Packet end = EndPacket(log.empty() ? kFirstDiveCommand : kNextDiveCommand);
   out.insert(out.end(), end.bytes.begin(), end.bytes.end());
   return out;
 }

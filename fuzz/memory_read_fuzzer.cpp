@@ -1,11 +1,13 @@
 // Memory reads and the computer-data download over an arbitrary byte stream:
 // a read reported as good handed over exactly the data of a reply that
 // echoed its command and passed its checksum; a failed read handed over
-// nothing but zeros.
+// nothing but zeros. The echo is spelled out here on purpose, as a check
+// that does not share the link's command bytes.
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
+#include "common/protocol.h"
 #include "fuzz_line.h"
 #include "link/packets.h"
 #include "link/port.h"
@@ -45,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Enough reads to drain the line: every reply takes at least 6 bytes.
   const std::size_t reads = line.Sent() / 6 + 2;
   for (std::size_t i = 0; i < reads; ++i) {
-    CheckRead(static_cast<std::uint16_t>(0x1E + i * 3), static_cast<std::int32_t>(i % 32) + 1);
+    CheckRead(static_cast<std::uint16_t>(protocol::kWindowFirst + i * 3),
+              static_cast<std::int32_t>(i % protocol::kMaxTransfer) + 1);
     if (link::Port().PortHandle == serial::kNoPort || line.Drained()) return 0;
     line.ForgetCalls();
   }

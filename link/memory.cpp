@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "link/commands.h"
+#include "common/protocol.h"
 #include "link/error_state.h"
 #include "link/link_state.h"
 #include "link/notify.h"
@@ -23,20 +23,17 @@ MemoryAccess& Memory() {
 
 
 namespace {
-constexpr std::int32_t kMaxCount = 32;
-constexpr std::uint16_t kWindowFirst = 30;
-constexpr std::uint16_t kWindowLast = 112;
-constexpr std::int32_t kPauseBeforeCommandMs = 600;
-constexpr std::int32_t kPauseBeforeWriteMs = 700;
+using protocol::kPauseBeforeCommandMs;
+using protocol::kPauseBeforeWriteMs;
 constexpr std::int32_t kReadReplyHeader = 4;
 
 std::uint16_t LowAddress(std::int32_t address) { return static_cast<std::uint16_t>(address); }
 
-bool CountOk(std::int32_t count) { return count >= 1 && count <= kMaxCount; }
+bool CountOk(std::int32_t count) { return count >= 1 && count <= protocol::kMaxTransfer; }
 
 bool AddressOk(std::uint16_t address) {
   return Memory().ExtendedAddressAccess != 0 ||
-         (address >= kWindowFirst && address <= kWindowLast);
+         (address >= protocol::kWindowFirst && address <= protocol::kWindowLast);
 }
 
 // The fixed pause before a command, then a discard, so that a byte that came
@@ -64,8 +61,8 @@ bool ReplyEchoes(std::uint8_t command, std::uint16_t address, std::int32_t count
 
 bool WriteEnable() {
   std::uint8_t* b = Buffers().SendBuffer;
-  b[0] = kWriteEnableCommand;
-  b[1] = kCommandKey;
+  b[0] = protocol::kWriteEnableCommand;
+  b[1] = protocol::kCommandKey;
   return SendPacket(2) && ReceiveReply(3);
 }
 }  // namespace
@@ -79,10 +76,10 @@ const std::uint8_t* ReadBlock(std::int32_t address, std::int32_t count) {
     return nullptr;
   }
   PauseThenDiscard(kPauseBeforeCommandMs);
-  PutCommand(kReadCommand, at, count);
+  PutCommand(protocol::kReadCommand, at, count);
   if (!SendPacket(4)) return nullptr;
   if (!ReceiveReply(count + 5)) return nullptr;
-  if (!ReplyEchoes(kReadCommand, at, count)) {
+  if (!ReplyEchoes(protocol::kReadCommand, at, count)) {
     trace::Note("bad command echo");
     SetError(SAPI_ERROR_BAD_COMMAND_ECHO);
     return nullptr;
@@ -93,6 +90,7 @@ const std::uint8_t* ReadBlock(std::int32_t address, std::int32_t count) {
 }  // namespace tidewren::link
 
 using namespace tidewren::link;
+namespace protocol = tidewren::protocol;
 namespace serial = tidewren::serial;
 
 extern "C" {
@@ -137,7 +135,7 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_Write_Memory(int32_t address, const uint8_t* 
   PauseThenDiscard(kPauseBeforeCommandMs);
   if (!WriteEnable()) return 0;
   PauseThenDiscard(kPauseBeforeWriteMs);
-  PutCommand(kWriteCommand, at, count);
+  PutCommand(protocol::kWriteCommand, at, count);
   std::copy_n(source, count, Buffers().SendBuffer + 4);
   if (!SendPacket(count + 4)) return 0;
   if (!ReceiveReply(5)) return 0;

@@ -1,5 +1,5 @@
-// Progress, action and status notifications to the caller's routines, and
-// the progress plan of transfers made of several exchanges.
+// Progress, action, status and probe notifications to the caller's routines,
+// and the progress plan of transfers made of several exchanges.
 #include "link/notify.h"
 
 #include <algorithm>
@@ -33,6 +33,10 @@ void NotifyStatus(const char* text) {
     const char* location = text;  // lives for the call only
     routine(&location);
   }
+}
+
+void NotifyProbe(std::int32_t outcome) {
+  if (auto routine = Notices().ProbeCallback) routine(outcome);
 }
 
 void AdvanceProgress(std::int32_t units) {
@@ -81,6 +85,11 @@ SAPI_EXPORT sAPI_ActionRoutine SAPI_CALL sAPI_SetActionCallbackRoutine(sAPI_Acti
 
 SAPI_EXPORT sAPI_StatusRoutine SAPI_CALL sAPI_SetStatusCallbackRoutine(sAPI_StatusRoutine routine) {
   Notices().StatusCallback = routine;
+  return routine;
+}
+
+SAPI_EXPORT sAPI_ProbeRoutine SAPI_CALL sAPI_SetProbeCallbackRoutine(sAPI_ProbeRoutine routine) {
+  Notices().ProbeCallback = routine;
   return routine;
 }
 

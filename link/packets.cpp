@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/protocol.h"
 #include "link/error_state.h"
 #include "link/link_state.h"
 #include "link/port.h"
@@ -44,7 +45,7 @@ bool ApplyTimeouts(const serial::Timeouts& timeouts) {
 void HoldForWireTime(std::int64_t writeBeganNs, std::uint32_t bytes) {
   constexpr std::int64_t kNsPerMs = 1'000'000;
   const std::int64_t leftNs =
-      writeBeganNs + static_cast<std::int64_t>(bytes) * serial::kByteTimeNs2400 - Serial().NowNs();
+      writeBeganNs + static_cast<std::int64_t>(bytes) * protocol::kByteTimeNs - Serial().NowNs();
   if (leftNs > 0) Pause(static_cast<std::int32_t>((leftNs + kNsPerMs - 1) / kNsPerMs));
 }
 }  // namespace
@@ -55,7 +56,10 @@ std::uint8_t PacketChecksum(const std::uint8_t* bytes, std::int32_t count) {
   return sum;
 }
 
-std::int32_t PacketPauseMs() { return std::max(0, Port().CommDelay * 5 + 30); }
+std::int32_t PacketPauseMs() {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(protocol::PacketPauseMs(Port().CommDelay), 0, INT32_MAX));
+}
 
 void DiscardPendingInput() { Serial().Purge(Port().PortHandle); }
 
@@ -192,14 +196,20 @@ trace::Received FailureOf(std::int32_t error) {
 }
 }  // namespace
 
-std::int32_t ReceiveReply(std::int32_t length) {
-  std::uint32_t received = 0;
-  const std::int32_t result = ReceiveReplyBytes(length, received);
+std::int32_t ReceiveReply(std::int32_t length, ReplyReceipt& receipt) {
+  receipt.bytes = 0;
+  const std::int32_t result = ReceiveReplyBytes(length, receipt.bytes);
+  receipt.ending = result != 0 ? trace::Received::kReply : FailureOf(Errors().ErrorCode);
   if (trace::On()) {
-    trace::WriteReceived(result != 0 ? trace::Received::kReply : FailureOf(Errors().ErrorCode),
-                         Buffers().ReplyBuffer, received, static_cast<std::uint32_t>(length));
+    trace::WriteReceived(receipt.ending, Buffers().ReplyBuffer, receipt.bytes,
+                         static_cast<std::uint32_t>(length));
   }
   return result;
+}
+
+std::int32_t ReceiveReply(std::int32_t length) {
+  ReplyReceipt receipt;
+  return ReceiveReply(length, receipt);
 }
 
 std::int32_t ReceiveStreamPacket(std::uint8_t* packet) {

@@ -1,12 +1,12 @@
 // Port connection: open the named port with the link's line settings, find
-// the interface with up to four probes, close or change the port and put back
-// the settings it had before.
+// the interface with up to four probes (each reporting what came back), close
+// or change the port and put back the settings it had before.
 #include "link/port.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "link/commands.h"
+#include "common/protocol.h"
 #include "link/error_state.h"
 #include "link/link_state.h"
 #include "link/notify.h"
@@ -23,15 +23,15 @@ PortState& Port() {
 
 
 namespace {
-constexpr std::int32_t kProbeAttempts = 4;
-constexpr std::int32_t kProbePauseMs = 250;
+using protocol::kProbeAttempts;
+constexpr std::int32_t kProbeReplyLength = protocol::kProbeCount + 5;
 constexpr std::uint32_t kInputQueueSize = 2200;
 constexpr std::uint32_t kOutputQueueSize = 200;
 
 // The working line settings: 2400 baud 8-O-1, raw, no flow control, DTR up,
 // RTS down, DSR sensitivity on; parity checking and every other field as found.
 void ApplyLinkLineSettings(serial::LineSettings& s) {
-  s.BaudRate = 2400;
+  s.BaudRate = protocol::kBaudRate;
   s.ByteSize = 8;
   s.Parity = serial::kOddParity;
   s.StopBits = serial::kOneStopBit;
@@ -49,9 +49,11 @@ void ApplyLinkLineSettings(serial::LineSettings& s) {
   s.fAbortOnError = false;
 }
 
-constexpr serial::Timeouts kReplyTimeouts{0, 80, 900, 0, 0};
-constexpr serial::Timeouts kFirstByteTimeouts{serial::kMaxTimeout, serial::kMaxTimeout, 2000, 0,
-                                              0};
+// A reply's first byte within 2000 ms, its rest within 900 ms + 80 ms a byte.
+constexpr serial::Timeouts kReplyTimeouts{0, protocol::kReplyTimeoutPerByteMs,
+                                          protocol::kReplyTimeoutBaseMs, 0, 0};
+constexpr serial::Timeouts kFirstByteTimeouts{serial::kMaxTimeout, serial::kMaxTimeout,
+                                              protocol::kFirstByteTimeoutMs, 0, 0};
 
 // Records SAPI_ERROR_CRITICAL with the system's code and closes the port whose settings could not be read.
 std::int32_t FailUnreadablePort() {
@@ -62,12 +64,22 @@ std::int32_t FailUnreadablePort() {
   return 0;
 }
 
+// What came back to a probe whose reply did not arrive whole and sound.
+std::int32_t FailedProbeOutcome(const ReplyReceipt& receipt) {
+  switch (receipt.ending) {
+    case trace::Received::kShort:
+      return receipt.bytes == 0 ? SAPI_PROBE_NO_BYTE : SAPI_PROBE_INCOMPLETE;
+    case trace::Received::kChecksumFailure: return SAPI_PROBE_BAD_CHECKSUM;
+    default: return SAPI_PROBE_LINE_FAILED;
+  }
+}
+
 // Probes until the interface answers; notifies the progress of each attempt.
 bool ProbeForInterface() {
   for (std::int32_t attempt = 0; attempt < kProbeAttempts; ++attempt) {
     NotifyProgress(100 - attempt * (100 / kProbeAttempts));
     if (sAPI_InterfacePresent()) return true;
-    Pause(kProbePauseMs);
+    Pause(protocol::kPauseAfterFailedProbeMs);
   }
   return false;
 }
@@ -81,6 +93,7 @@ void RestorePortSettings() {
 }  // namespace tidewren::link
 
 using namespace tidewren::link;
+namespace protocol = tidewren::protocol;
 namespace serial = tidewren::serial;
 
 extern "C" {
@@ -162,7 +175,7 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_CommPortStatus(void) { return Port().PortOpen
 
 SAPI_EXPORT int32_t SAPI_CALL sAPI_SetCommDelay(int32_t delay) {
   if (delay == 0) return Port().CommDelay;
-  Port().CommDelay = delay < 1 ? 1 : (delay > 12 ? 12 : delay);
+  Port().CommDelay = std::clamp(delay, protocol::kDelayMin, protocol::kDelayMax);
   return Port().CommDelay;
 }
 
@@ -171,12 +184,22 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_InterfacePresent(void) {
   // A device may still be sending the rest of an interrupted dive, and an
   // earlier probe's reply may come late: neither may be read as this reply.
   DiscardPendingInput();
-  const std::uint8_t probe[] = {kReadCommand, static_cast<std::uint8_t>(kProbeAddress >> 8),
-                                static_cast<std::uint8_t>(kProbeAddress & 0xFF), kProbeCount};
+  const std::uint8_t probe[] = {protocol::kReadCommand,
+                                static_cast<std::uint8_t>(protocol::kProbeAddress >> 8),
+                                static_cast<std::uint8_t>(protocol::kProbeAddress & 0xFF),
+                                protocol::kProbeCount};
   std::copy(std::begin(probe), std::end(probe), Buffers().SendBuffer);
-  if (!SendPacket(4)) return 0;
-  if (ReceiveReply(6)) return 1;
+  if (!SendPacket(4)) {
+    NotifyProbe(SAPI_PROBE_LINE_FAILED);
+    return 0;
+  }
+  ReplyReceipt receipt;
+  if (ReceiveReply(kProbeReplyLength, receipt)) {
+    NotifyProbe(SAPI_PROBE_ANSWERED);
+    return 1;
+  }
   SetError(SAPI_ERROR_INTERFACE_NOT_DETECTED);
+  NotifyProbe(FailedProbeOutcome(receipt));
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "common/protocol.h"
 #include "link/serial/serial_port.h"
 
 namespace tidewren::link {
@@ -11,7 +12,7 @@ namespace tidewren::link {
 struct PortState {
   serial::Handle PortHandle = serial::kNoPort;
   std::int32_t PortOpen = 0;
-  std::int32_t CommDelay = 6;
+  std::int32_t CommDelay = protocol::kDelayDefault;
   serial::LineSettings LineSettings;
   serial::LineSettings SavedSettings;
   serial::Timeouts SavedTimeouts;

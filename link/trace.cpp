@@ -4,7 +4,7 @@
 // monotonic clock on a real port, the virtual clock on the simulated line.
 #include "link/trace.h"
 
-#include "link/commands.h"
+#include "common/protocol.h"
 #include "link/link_state.h"
 #include "link/trace_file.h"
 
@@ -65,29 +65,29 @@ unsigned Address(const std::uint8_t* b) { return static_cast<unsigned>((b[1] << 
 
 // What a command packet is, by its command bytes.
 std::size_t DescribeCommand(char* line, std::size_t used, const std::uint8_t* b, std::uint32_t n) {
-  if (n >= 4 && b[0] == kReadCommand) {
-    const bool probe = Address(b) == kProbeAddress && b[3] == kProbeCount;
+  if (n >= 4 && b[0] == protocol::kReadCommand) {
+    const bool probe = Address(b) == protocol::kProbeAddress && b[3] == protocol::kProbeCount;
     return Append(line, kLineSize, used, probe ? "probe (read 0x%04X \u00D7%u)" : "read 0x%04X \u00D7%u",
                   Address(b), static_cast<unsigned>(b[3]));
   }
-  if (n >= 4 && b[0] == kWriteCommand) {
+  if (n >= 4 && b[0] == protocol::kWriteCommand) {
     return Append(line, kLineSize, used, "write 0x%04X \u00D7%u", Address(b), static_cast<unsigned>(b[3]));
   }
-  if (n >= 2 && b[1] == kCommandKey) {
-    if (b[0] == kWriteEnableCommand) return Append(line, kLineSize, used, "write-enable");
-    if (b[0] == kFirstDiveCommand) return Append(line, kLineSize, used, "dive request (first)");
-    if (b[0] == kNextDiveCommand) return Append(line, kLineSize, used, "dive request (next)");
+  if (n >= 2 && b[1] == protocol::kCommandKey) {
+    if (b[0] == protocol::kWriteEnableCommand) return Append(line, kLineSize, used, "write-enable");
+    if (b[0] == protocol::kFirstDiveCommand) return Append(line, kLineSize, used, "dive request (first)");
+    if (b[0] == protocol::kNextDiveCommand) return Append(line, kLineSize, used, "dive request (next)");
   }
   return Append(line, kLineSize, used, "unknown command");
 }
 
 // What a good fixed-length reply answers, by its echo of the command.
 std::size_t DescribeReply(char* line, std::size_t used, const std::uint8_t* b, std::uint32_t n) {
-  if (n >= 4 && (b[0] == kReadCommand || b[0] == kWriteCommand)) {
-    return Append(line, kLineSize, used, "reply (%s 0x%04X \u00D7%u)", b[0] == kReadCommand ? "read" : "write",
+  if (n >= 4 && (b[0] == protocol::kReadCommand || b[0] == protocol::kWriteCommand)) {
+    return Append(line, kLineSize, used, "reply (%s 0x%04X \u00D7%u)", b[0] == protocol::kReadCommand ? "read" : "write",
                   Address(b), static_cast<unsigned>(b[3]));
   }
-  if (n >= 2 && b[0] == kWriteEnableCommand && b[1] == kCommandKey) return Append(line, kLineSize, used, "reply (write-enable)");
+  if (n >= 2 && b[0] == protocol::kWriteEnableCommand && b[1] == protocol::kCommandKey) return Append(line, kLineSize, used, "reply (write-enable)");
   return Append(line, kLineSize, used, "reply");
 }
 

@@ -17,7 +17,7 @@ void AppendChecksum(std::vector<std::uint8_t>& bytes) { bytes.push_back(XorOf(by
 }  // namespace
 
 Packet ReadReply(const Memory& memory, std::uint16_t address, std::uint8_t count) {
-  Packet p{{0x05, High(address), Low(address), count}, "reply (read " + AddressAndCount(address, count) + ")",
+  Packet p{{protocol::kReadCommand, High(address), Low(address), count}, "reply (read " + AddressAndCount(address, count) + ")",
            true};
   const auto data = memory.Read(address, count);
   p.bytes.insert(p.bytes.end(), data.begin(), data.end());
@@ -26,13 +26,13 @@ Packet ReadReply(const Memory& memory, std::uint16_t address, std::uint8_t count
 }
 
 Packet EnableReply() {
-  Packet p{{0x07, 0xA5}, "reply (write-enable)", false};
+  Packet p{{protocol::kWriteEnableCommand, protocol::kCommandKey}, "reply (write-enable)", false};
   AppendChecksum(p.bytes);
   return p;
 }
 
 Packet WriteReply(std::uint16_t address, std::uint8_t count) {
-  Packet p{{0x06, High(address), Low(address), count}, "reply (write " + AddressAndCount(address, count) + ")",
+  Packet p{{protocol::kWriteCommand, High(address), Low(address), count}, "reply (write " + AddressAndCount(address, count) + ")",
            true};
   AppendChecksum(p.bytes);
   return p;
@@ -50,8 +50,9 @@ Packet EndPacket(std::uint8_t request) { return {{request, 0x00, request}, "end 
 
 std::vector<Packet> DivePackets(std::uint8_t request, std::span<const std::uint8_t> wire) {
   std::vector<Packet> packets;
-  for (std::size_t offset = 0; offset < wire.size(); offset += kStreamChunk) {
-    const std::size_t size = std::min(kStreamChunk, wire.size() - offset);
+  constexpr std::size_t kChunk = protocol::kStreamPacketData;
+  for (std::size_t offset = 0; offset < wire.size(); offset += kChunk) {
+    const std::size_t size = std::min(kChunk, wire.size() - offset);
     packets.push_back(StreamPacket(request, wire.subspan(offset, size)));
   }
   return packets;

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "sim/memory.h"
 
 namespace tidewren::sim {
 
@@ -11,7 +10,7 @@ std::uint16_t Command::Address() const {
 }
 
 bool Command::IsProbe() const {
-  return kind == CommandKind::Read && Address() == kModelAddress && Count() == 1;
+  return kind == CommandKind::Read && Address() == protocol::kProbeAddress && Count() == protocol::kProbeCount;
 }
 
 std::string AddressAndCount(std::uint16_t address, std::uint8_t count) {

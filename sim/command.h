@@ -5,15 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace tidewren::sim {
+#include "common/protocol.h"
 
-inline constexpr std::uint8_t kCmdRead = 0x05;
-inline constexpr std::uint8_t kCmdWrite = 0x06;
-inline constexpr std::uint8_t kCmdWriteEnable = 0x07;
-inline constexpr std::uint8_t kCmdFirstDive = 0x08;
-inline constexpr std::uint8_t kCmdNextDive = 0x09;
-inline constexpr std::uint8_t kCommandKey = 0xA5;  // second byte of 07, 08 and 09
-inline constexpr std::size_t kMaxTransfer = 32;    // bytes of one read or write
+namespace tidewren::sim {
 
 enum class CommandKind {
   Read, WriteEnable, Write, FirstDive, NextDive,

@@ -14,15 +14,15 @@ std::string Hex(std::uint8_t b) {
   return text;
 }
 
-bool CountPossible(std::uint8_t count) { return count >= 1 && count <= kMaxTransfer; }
+bool CountPossible(std::uint8_t count) { return count >= 1 && count <= protocol::kMaxTransfer; }
 
 CommandKind KindOf(std::uint8_t first) {
   switch (first) {
-    case kCmdRead: return CommandKind::Read;
-    case kCmdWrite: return CommandKind::Write;
-    case kCmdWriteEnable: return CommandKind::WriteEnable;
-    case kCmdFirstDive: return CommandKind::FirstDive;
-    case kCmdNextDive: return CommandKind::NextDive;
+    case protocol::kReadCommand: return CommandKind::Read;
+    case protocol::kWriteCommand: return CommandKind::Write;
+    case protocol::kWriteEnableCommand: return CommandKind::WriteEnable;
+    case protocol::kFirstDiveCommand: return CommandKind::FirstDive;
+    case protocol::kNextDiveCommand: return CommandKind::NextDive;
     default: return CommandKind::Unknown;
   }
 }
@@ -87,7 +87,7 @@ Command CommandParser::Finish(std::int64_t atNs) {
   if (kind == CommandKind::Read && !CountPossible(bytes_[3])) {
     return Fail(CommandKind::Invalid, atNs, "impossible read count " + std::to_string(bytes_[3]));
   }
-  if (kind != CommandKind::Read && kind != CommandKind::Write && bytes_[1] != kCommandKey) {
+  if (kind != CommandKind::Read && kind != CommandKind::Write && bytes_[1] != protocol::kCommandKey) {
     return Fail(CommandKind::Invalid, atNs, "second byte " + Hex(bytes_[1]) + ", not A5");
   }
   Command command{kind, std::move(bytes_), atNs, {}};

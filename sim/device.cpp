@@ -97,9 +97,9 @@ std::vector<Packet> Device::Answer(const Command& command) {
     case CommandKind::Write:
       return StoreWrite(command);
     case CommandKind::FirstDive:
-      return DiveAnswer(kCmdFirstDive, 0);
+      return DiveAnswer(protocol::kFirstDiveCommand, 0);
     case CommandKind::NextDive:
-      return DiveAnswer(kCmdNextDive, nextDive_);
+      return DiveAnswer(protocol::kNextDiveCommand, nextDive_);
     default:
       return {};
   }

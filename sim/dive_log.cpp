@@ -10,7 +10,7 @@ std::vector<std::uint8_t> WireBytes(const Dive& dive) {
   const DecodedDive& d = dive.decoded;
   std::vector<std::uint8_t> out(dive.earlier);
   out.insert(out.end(), d.trailer.rbegin(), d.trailer.rend());
-  out.push_back(kProfileMarker);
+  out.push_back(kProfileEndMarker);
   out.insert(out.end(), d.profile.rbegin(), d.profile.rend());
   out.insert(out.end(), d.header.rbegin(), d.header.rend());
   return out;
@@ -18,12 +18,12 @@ std::vector<std::uint8_t> WireBytes(const Dive& dive) {
 
 std::string CheckDive(const Dive& dive) {
   const auto& profile = dive.decoded.profile;
-  if (std::find(profile.begin(), profile.end(), kProfileMarker) != profile.end()) {
+  if (std::find(profile.begin(), profile.end(), kProfileEndMarker) != profile.end()) {
     return "the profile holds the byte 80";
   }
   const std::size_t size =
-      dive.earlier.size() + kTrailerSize + 1 + profile.size() + kHeaderSize;
-  if (size % kStreamChunk == 0) {
+      dive.earlier.size() + dive.decoded.trailer.size() + 1 + profile.size() + dive.decoded.header.size();
+  if (size % protocol::kStreamPacketData == 0) {
     return "the dive is " + std::to_string(size) + " bytes long, a multiple of 32";
   }
   return {};
@@ -45,7 +45,7 @@ void FillRandom(std::array<std::uint8_t, N>& bytes, Prng& prng) {
 
 std::uint8_t ProfileByte(Prng& prng) {
   std::uint8_t b = prng.Byte();
-  return b == kProfileMarker ? static_cast<std::uint8_t>(b - 1) : b;
+  return b == kProfileEndMarker ? static_cast<std::uint8_t>(b - 1) : b;
 }
 
 Dive GenerateDive(Prng& prng, std::size_t index) {
@@ -53,8 +53,8 @@ Dive GenerateDive(Prng& prng, std::size_t index) {
   FillRandom(dive.decoded.header, prng);
   FillRandom(dive.decoded.trailer, prng);
   // Every other dive carries 0x80 where it must not be taken for the marker.
-  if (index % 2 == 1) dive.decoded.header[prng.Below(kHeaderSize)] = kProfileMarker;
-  if (index % 3 == 2) dive.decoded.trailer[prng.Below(kTrailerSize)] = kProfileMarker;
+  if (index % 2 == 1) dive.decoded.header[prng.Below(dive.decoded.header.size())] = kProfileEndMarker;
+  if (index % 3 == 2) dive.decoded.trailer[prng.Below(dive.decoded.trailer.size())] = kProfileEndMarker;
   const std::size_t profileSize = index == 0 ? prng.Between(0, 8) : prng.Between(20, 700);
   dive.decoded.profile.resize(profileSize);
   for (auto& b : dive.decoded.profile) b = ProfileByte(prng);

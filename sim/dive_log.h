@@ -10,18 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "common/protocol.h"
+
 namespace tidewren::sim {
 
-inline constexpr std::uint8_t kProfileMarker = 0x80;
-inline constexpr std::size_t kHeaderSize = 14;
-inline constexpr std::size_t kTrailerSize = 4;
-inline constexpr std::size_t kStreamChunk = 32;  // data bytes of a full stream packet
+using protocol::kProfileEndMarker;
 
 // What a host decodes from one dive.
 struct DecodedDive {
-  std::array<std::uint8_t, kHeaderSize> header{};
-  std::vector<std::uint8_t> profile;  // never holds kProfileMarker
-  std::array<std::uint8_t, kTrailerSize> trailer{};
+  std::array<std::uint8_t, protocol::kDiveHeaderBytes> header{};
+  std::vector<std::uint8_t> profile;  // never holds kProfileEndMarker
+  std::array<std::uint8_t, protocol::kDiveTrailerBytes> trailer{};
 
   friend bool operator==(const DecodedDive&, const DecodedDive&) = default;
 };

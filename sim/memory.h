@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "common/protocol.h"
+
 namespace tidewren::sim {
 
-inline constexpr std::uint16_t kModelAddress = 0x24;
-inline constexpr std::uint8_t kModelVyper = 0x0A;
-inline constexpr std::uint8_t kModelGekko = 0x0D;
+using protocol::kModelAddress;
+using protocol::kModelGekko;
+using protocol::kModelVyper;
 
 class Memory {
  public:

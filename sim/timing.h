@@ -1,12 +1,14 @@
-// Time on the emulated serial line: 2400 baud, 8 data bits, odd parity, one
-// stop bit, so every byte takes 11 bit times on the wire.
+// Time on the emulated serial line: every byte takes the protocol's byte
+// time (11 bits at 2400 baud) on the wire.
 #pragma once
 
 #include <cstdint>
 
+#include "common/protocol.h"
+
 namespace tidewren::sim {
 
-inline constexpr std::int64_t kByteTimeNs = 11LL * 1'000'000'000LL / 2400;
+using protocol::kByteTimeNs;
 
 constexpr std::int64_t Milliseconds(std::int64_t ms) { return ms * 1'000'000LL; }
 

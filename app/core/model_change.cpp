@@ -18,7 +18,7 @@ int ClampDelay(int position) { return std::clamp(position, kDelayMin, kDelayMax)
 
 int ClampModelIndex(int index) { return std::clamp(index, kNothingSelected, kVyperIndex); }
 
-std::int32_t ModelCodeFor(int modelIndex) { return modelIndex == kVyperIndex ? kVyperCode : kGekkoCode; }
+std::int32_t ModelCodeFor(int modelIndex) { return modelIndex == kVyperIndex ? kModelVyper : kModelGekko; }
 
 ModelChange::ModelChange(ModelChangeWindow& window, ProcedureRunner& runner) : window_(window), runner_(runner) {}
 
@@ -77,7 +77,7 @@ void ModelChange::ShowLinkStatus(const char* text) {
 }
 
 void ModelChange::RestoreChoices(SettingsStore& store) {
-  window_.SetDelayPosition(store.ReadNumber(kTopSection, kDelayValue, kDelayDesigned));
+  window_.SetDelayPosition(store.ReadNumber(kTopSection, kDelayValue, kDelayDefault));
   window_.SetModelIndex(store.ReadNumber(kTopSection, kDirectionValue, kVyperIndex));
   window_.SetPortText(store.ReadText(kTopSection, kPortValue, kPortDefault));
 }

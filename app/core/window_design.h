@@ -1,10 +1,14 @@
 // The window's fixed facts, shared by every face of it (Qt, Win32): sizes
 // and designed place, captions, the model codes and where they go, the
 // delay's range, the procedure's pauses and status texts, and the names,
-// sections and defaults of the saved settings.
+// sections and defaults of the saved settings. The model codes, the delay's
+// range and default and the procedure's pauses are the protocol's
+// (common/protocol.h), which tidewren-cli shares.
 #pragma once
 
 #include <cstdint>
+
+#include "common/protocol.h"
 
 namespace tidewren::app {
 
@@ -35,17 +39,17 @@ inline constexpr char kMakerLabel[] = "\xC2\xA9 2006 ";  // UTF-8 copyright sign
 inline constexpr char kDetailsCaption[] = "&Details";
 
 // ---- the model change ----
-inline constexpr std::int32_t kModelAddress = 0x24;
-inline constexpr std::int32_t kVyperCode = 0x0A;
-inline constexpr std::int32_t kGekkoCode = 0x0D;
+using protocol::kModelAddress;
+using protocol::kModelGekko;
+using protocol::kModelVyper;
 inline constexpr int kGekkoIndex = 0;
 inline constexpr int kVyperIndex = 1;
 inline constexpr int kNothingSelected = -1;
-inline constexpr int kDelayMin = 1;
-inline constexpr int kDelayMax = 12;
-inline constexpr int kDelayDesigned = 6;
-inline constexpr int kBeginPauseMs = 750;
-inline constexpr int kSetTypePauseMs = 1000;
+using protocol::kDelayDefault;
+using protocol::kDelayMax;
+using protocol::kDelayMin;
+using protocol::kBeginPauseMs;
+using protocol::kSetTypePauseMs;
 inline constexpr char kBeginningStatus[] = "Beginning Procedure";
 inline constexpr char kSettingTypeStatus[] = "Setting Computer Type";
 inline constexpr char kFinishedStatus[] = "Finished";

@@ -91,7 +91,7 @@ void TMain::BuildControls() {
   ComSelect = new PortList(commselectbox);
   ComSelect->Fill(AvailablePortNames());
   RzGroupBox1 = new QGroupBox(Caption(kDelayGroupCaption), commselectbox);
-  ComDelay = new TrackBar(kDelayMin, kDelayMax, kDelayDesigned, RzGroupBox1);
+  ComDelay = new TrackBar(kDelayMin, kDelayMax, kDelayDefault, RzGroupBox1);
   ComDelay->setFocusPolicy(Qt::NoFocus);
 }
 

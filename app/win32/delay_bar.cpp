@@ -14,7 +14,7 @@ DelayBar::DelayBar(HWND parent)
   SendMessageW(handle_, TBM_SETRANGEMAX, FALSE, kDelayMax);
   SendMessageW(handle_, TBM_SETTICFREQ, 1, 0);
   SendMessageW(handle_, TBM_SETPAGESIZE, 0, 1);
-  SetPosition(kDelayDesigned);
+  SetPosition(kDelayDefault);
 }
 
 int DelayBar::Position() const { return static_cast<int>(SendMessageW(handle_, TBM_GETPOS, 0, 0)); }

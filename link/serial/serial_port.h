@@ -71,9 +71,6 @@ struct Timeouts {
 
 inline constexpr std::uint32_t kMaxTimeout = 0xFFFFFFFFu;
 
-// Wire time of one byte at 2400 baud 8-O-1: 11 bits.
-inline constexpr std::int64_t kByteTimeNs2400 = 11LL * 1'000'000'000LL / 2400;
-
 // How a read behaves under a timeout record:
 //  - interval and multiplier both kMaxTimeout, constant c in 1..kMaxTimeout-1:
 //    return at once with the bytes waiting; if none, with the first to arrive;

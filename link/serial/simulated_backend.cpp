@@ -1,5 +1,6 @@
 #include "link/serial/simulated_backend.h"
 
+#include "common/protocol.h"
 #include "link/serial/stop_request.h"
 
 #include <algorithm>
@@ -295,11 +296,11 @@ bool SimulatedBackend::Write(Handle h, const std::uint8_t* bytes, std::uint32_t 
   const std::int64_t start = nowNs_;
   if (port->peer) {
     for (std::uint32_t i = 0; i < taken; ++i) {
-      port->peer->HostByte(start + static_cast<std::int64_t>(i + 1) * kByteTimeNs2400, bytes[i]);
+      port->peer->HostByte(start + static_cast<std::int64_t>(i + 1) * protocol::kByteTimeNs, bytes[i]);
     }
   }
   if (writeBlocks_) {
-    nowNs_ = start + static_cast<std::int64_t>(taken) * kByteTimeNs2400;
+    nowNs_ = start + static_cast<std::int64_t>(taken) * protocol::kByteTimeNs;
     Deliver(*port, nowNs_);
   }
   written = taken;

@@ -106,7 +106,7 @@ class CloseDuringProcedureTest : public ResponsiveTest, public ::testing::WithPa
 
 TEST_P(CloseDuringProcedureTest, WindowClosesOnlyAfterTheProcedure) {
   Start().CompSelect->SetItemIndex(app::kVyperIndex);
-  device.memory().Set(app::kModelAddress, app::kGekkoCode);
+  device.memory().Set(app::kModelAddress, app::kModelGekko);
   new HideLog(window.get(), log);
   bool visibleInLastPause = false;
   QByteArray settingsInLastPause;
@@ -124,7 +124,7 @@ TEST_P(CloseDuringProcedureTest, WindowClosesOnlyAfterTheProcedure) {
   EXPECT_FALSE(settingsInLastPause.contains("Saved")) << "nothing saved while the procedure ran";
   EXPECT_FALSE(window->isVisible());
   EXPECT_TRUE(ReadSettings().contains("Saved=1")) << ReadSettings().toStdString();
-  EXPECT_EQ(device.memory().Model(), app::kVyperCode) << "the write was not cut short";
+  EXPECT_EQ(device.memory().Model(), app::kModelVyper) << "the write was not cut short";
 }
 
 INSTANTIATE_TEST_SUITE_P(

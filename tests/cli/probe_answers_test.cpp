@@ -1,58 +1,67 @@
-// Telling what came back to failed probes from how long each attempt took.
+// From the link's report of each failed probe to the hints tidewren-cli prints.
 #include "cli/probe_answers.h"
 
 #include <gtest/gtest.h>
 
+#include "tidewren/sapi.h"
+
 namespace tidewren::cli {
 namespace {
 
-using std::chrono::milliseconds;
+struct Reported {
+  const char* name;
+  std::vector<std::int32_t> outcomes;  // as the link reported them, in order
+  std::vector<std::string> hints;      // the two lines, or none
 
-struct Attempt {
-  int delay;
-  long receivingMs;  // time spent waiting for the answer
-  ProbeAnswer expected;
+  friend void PrintTo(const Reported& r, std::ostream* out) { *out << r.name; }
 };
 
-class ProbeTiming : public ::testing::TestWithParam<Attempt> {};
+class ProbeReports : public ::testing::TestWithParam<Reported> {};
 
-// An attempt is the probe's send (wire time and delay x 5 + 30 ms), the wait
-// for the answer, and the 250 ms pause after a failed probe.
-TEST_P(ProbeTiming, ClassifiesTheWaitForTheAnswer) {
-  const Attempt& a = GetParam();
-  const long attempt = 23 + a.delay * 5 + 30 + a.receivingMs + 250;
-  EXPECT_EQ(ClassifyProbe(milliseconds(attempt), a.delay), a.expected);
+TEST_P(ProbeReports, BecomeTheHints) {
+  EXPECT_EQ(SilenceHints(ProbeAnswers(GetParam().outcomes)), GetParam().hints);
 }
+
+const std::string kCheckTheCable =
+    "check that the cable is plugged in and on this port, and that the dive computer sits in it and is awake";
+const std::string kAnswersBreakOff = "the answers break off: check the contacts of the cable and the dive computer";
+const std::string kNotTheInterface =
+    "something answers, but not as the interface does: a dive computer goes on sending a dive it was asked for "
+    "after an interrupted download (up to half a minute), so try again once that is over; or is another device "
+    "on this port?";
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ProbeTiming,
-    ::testing::Values(Attempt{6, 2000, ProbeAnswer::kNoByte},      // the full first-byte wait
-                      Attempt{12, 2005, ProbeAnswer::kNoByte},
-                      Attempt{1, 2040, ProbeAnswer::kNoByte},
-                      Attempt{6, 5 + 900 + 80 * 5, ProbeAnswer::kIncomplete},  // one byte came, five missing
-                      Attempt{6, 5 + 900 + 80, ProbeAnswer::kIncomplete},      // five came, one missing
-                      Attempt{12, 300 + 900 + 80 * 3, ProbeAnswer::kIncomplete},
-                      Attempt{6, 30, ProbeAnswer::kGarbled},  // six bytes at once, wrong checksum
-                      Attempt{1, 0, ProbeAnswer::kGarbled}));
-
-TEST(SilenceHints, SayWhetherNoByteOrSomeBytesCame) {
-  const auto none = SilenceHints(std::vector<ProbeAnswer>(4, ProbeAnswer::kNoByte));
-  ASSERT_EQ(none.size(), 2u);
-  EXPECT_EQ(none[0], "no byte came back to any of the 4 probes");
-
-  const auto some = SilenceHints({ProbeAnswer::kIncomplete, ProbeAnswer::kIncomplete, ProbeAnswer::kIncomplete,
-                                  ProbeAnswer::kNoByte});
-  ASSERT_EQ(some.size(), 2u);
-  EXPECT_EQ(some[0], "only some bytes of an answer came back to 3 probes; no byte came back to 1 probe");
-  EXPECT_NE(some[1].find("break off"), std::string::npos);
-
-  const auto garbled = SilenceHints(std::vector<ProbeAnswer>(4, ProbeAnswer::kGarbled));
-  EXPECT_EQ(garbled[0], "a whole answer with a wrong checksum came back to 4 probes");
-  ASSERT_EQ(garbled.size(), 2u);
-  EXPECT_NE(garbled[1].find("interrupted download"), std::string::npos);
-
-  EXPECT_TRUE(SilenceHints({}).empty());
-}
+    Table, ProbeReports,
+    ::testing::Values(
+        Reported{"Silence",
+                 {SAPI_PROBE_NO_BYTE, SAPI_PROBE_NO_BYTE, SAPI_PROBE_NO_BYTE, SAPI_PROBE_NO_BYTE},
+                 {"no byte came back to any of the 4 probes", kCheckTheCable}},
+        Reported{"PartsOfAnswers",
+                 {SAPI_PROBE_INCOMPLETE, SAPI_PROBE_INCOMPLETE, SAPI_PROBE_INCOMPLETE, SAPI_PROBE_NO_BYTE},
+                 {"only some bytes of an answer came back to 3 probes; no byte came back to 1 probe",
+                  kAnswersBreakOff}},
+        Reported{"WrongChecksums",
+                 {SAPI_PROBE_BAD_CHECKSUM, SAPI_PROBE_BAD_CHECKSUM, SAPI_PROBE_BAD_CHECKSUM,
+                  SAPI_PROBE_BAD_CHECKSUM},
+                 {"a whole answer with a wrong checksum came back to 4 probes", kNotTheInterface}},
+        Reported{"EachKindOnce",
+                 {SAPI_PROBE_BAD_CHECKSUM, SAPI_PROBE_INCOMPLETE, SAPI_PROBE_NO_BYTE, SAPI_PROBE_BAD_CHECKSUM},
+                 {"only some bytes of an answer came back to 1 probe; a whole answer with a wrong checksum came "
+                  "back to 2 probes; no byte came back to 1 probe",
+                  kNotTheInterface}},
+        Reported{"AsManyBrokenAsGarbled",
+                 {SAPI_PROBE_INCOMPLETE, SAPI_PROBE_BAD_CHECKSUM},
+                 {"only some bytes of an answer came back to 1 probe; a whole answer with a wrong checksum came "
+                  "back to 1 probe",
+                  kAnswersBreakOff}},
+        // A probe that did not go out, or whose answer could not be read, is
+        // no answer: the link's own error tells about it.
+        Reported{"ProbesLostOnTheLineAreLeftOut",
+                 {SAPI_PROBE_NO_BYTE, SAPI_PROBE_LINE_FAILED, SAPI_PROBE_NO_BYTE, SAPI_PROBE_NO_BYTE},
+                 {"no byte came back to any of the 3 probes", kCheckTheCable}},
+        Reported{"NothingToTell", {SAPI_PROBE_LINE_FAILED, SAPI_PROBE_ANSWERED, 99}, {}},
+        Reported{"NoProbe", {}, {}}),
+    [](const ::testing::TestParamInfo<Reported>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tidewren::cli

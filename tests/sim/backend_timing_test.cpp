@@ -108,16 +108,16 @@ TEST_P(BackendTiming, ReadOfNBytesArrivesAtItsWireTimes) {
 
   const std::int64_t writeStart = host.backend().NowNs();
   host.Send(WithChecksum({0x05, 0x01, 0x00, c.count}));
-  const std::int64_t rtsDown = writeStart + 5 * serial::kByteTimeNs2400 + Milliseconds(kPauseMs);
+  const std::int64_t rtsDown = writeStart + 5 * protocol::kByteTimeNs + Milliseconds(kPauseMs);
   ASSERT_EQ(host.SentAtNs(), rtsDown);
 
   const std::uint32_t length = c.count + 5u;
   const Bytes reply = host.Receive(length);
-  const std::int64_t firstByte = rtsDown + Milliseconds(c.latencyMs) + serial::kByteTimeNs2400;
+  const std::int64_t firstByte = rtsDown + Milliseconds(c.latencyMs) + protocol::kByteTimeNs;
   EXPECT_EQ(host.FirstReadEndNs(), firstByte);
   EXPECT_EQ(host.FirstReadGot(), 1u);
   const std::int64_t gap = c.split ? Milliseconds(250) : 0;
-  EXPECT_EQ(host.backend().NowNs(), firstByte + (length - 1) * serial::kByteTimeNs2400 + gap);
+  EXPECT_EQ(host.backend().NowNs(), firstByte + (length - 1) * protocol::kByteTimeNs + gap);
 
   Bytes expected{0x05, 0x01, 0x00, c.count};
   for (std::uint32_t i = 0; i < c.count; ++i) expected.push_back(device.memory().At(0x100 + i));
@@ -140,10 +140,10 @@ TEST(BackendTiming, WithoutRtsTheLatencyCountsFromTheCommandsEnd) {
   const std::int64_t start = host.backend().NowNs();
   host.Send(WithChecksum({0x05, 0x00, 0x24, 0x01}));
   // The whole reply came during the pause: 5 ms after the command, 6 bytes.
-  ASSERT_GT(Milliseconds(kPauseMs), Milliseconds(5) + 6 * serial::kByteTimeNs2400);
+  ASSERT_GT(Milliseconds(kPauseMs), Milliseconds(5) + 6 * protocol::kByteTimeNs);
   EXPECT_EQ(host.Receive(6), (Bytes{0x05, 0x00, 0x24, 0x01, 0x0D, 0x2D}));
   EXPECT_EQ(host.FirstReadGot(), 6u) << "all of it was waiting";
-  EXPECT_EQ(host.FirstReadEndNs(), start + 5 * serial::kByteTimeNs2400 + Milliseconds(kPauseMs));
+  EXPECT_EQ(host.FirstReadEndNs(), start + 5 * protocol::kByteTimeNs + Milliseconds(kPauseMs));
 }
 
 class EchoCableTest : public ::testing::TestWithParam<bool> {};

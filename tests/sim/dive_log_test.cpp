@@ -14,7 +14,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 Dive SmallDive() {
   Dive dive;
-  for (std::size_t k = 0; k < kHeaderSize; ++k) dive.decoded.header[k] = static_cast<std::uint8_t>(0xA0 + k);
+  for (std::size_t k = 0; k < dive.decoded.header.size(); ++k) dive.decoded.header[k] = static_cast<std::uint8_t>(0xA0 + k);
   dive.decoded.header[3] = 0x80;  // means nothing in a header
   dive.decoded.profile = {0x21, 0x22, 0x23};
   dive.decoded.trailer = {0x31, 0x32, 0x80, 0x34};

@@ -13,7 +13,7 @@ using link::PacketChecksum;
 using link::ReceiveReply;
 using link::ReceiveStreamPacket;
 using link::SendPacket;
-using serial::kByteTimeNs2400;
+using protocol::kByteTimeNs;
 
 Bytes WithChecksum(Bytes bytes) {
   bytes.push_back(PacketChecksum(bytes.data(), static_cast<std::int32_t>(bytes.size())));
@@ -64,7 +64,7 @@ TEST_F(SendPacketTest, FramesTurnsTheLineAndPausesBeforeReceiving) {
   EXPECT_EQ(t[4].op, Op::ClearErrors);
   EXPECT_EQ(t[5].op, Op::SetSettings);
   EXPECT_TRUE(Receiving(t[5].settings));
-  EXPECT_EQ(t[5].startNs, 5 * kByteTimeNs2400 + Ms(60)) << "RTS lowered only after the pause";
+  EXPECT_EQ(t[5].startNs, 5 * kByteTimeNs + Ms(60)) << "RTS lowered only after the pause";
   // Only the direction changes in the working settings.
   auto expected = link::Port().LineSettings;
   EXPECT_EQ(t[5].settings, expected);
@@ -72,7 +72,9 @@ TEST_F(SendPacketTest, FramesTurnsTheLineAndPausesBeforeReceiving) {
 
 TEST_F(SendPacketTest, PauseFollowsTheDelayAndNeverGoesNegative) {
   const std::pair<std::int32_t, std::int32_t> cases[] = {
-      {1, 35}, {6, 60}, {12, 90}, {20, 130}, {-6, 0}, {-100, 0}};
+      {1, 35}, {6, 60}, {12, 90}, {20, 130}, {-6, 0}, {-100, 0},
+      // Delays no one means, stored unclamped by sAPI_OpenCommPort: the pause saturates.
+      {INT32_MAX, INT32_MAX}, {INT32_MIN, 0}};
   for (auto [delay, pause] : cases) {
     SCOPED_TRACE(delay);
     link::Port().CommDelay = delay;

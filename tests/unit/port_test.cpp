@@ -1,6 +1,8 @@
 // Port connection and interface detection against the emulated dive computer.
 #include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <ostream>
 
 #include "emulated_link.h"
 #include "link/port.h"
@@ -8,7 +10,7 @@
 namespace tidewren::testing {
 namespace {
 
-using serial::kByteTimeNs2400;
+using protocol::kByteTimeNs;
 
 class PortTest : public EmulatedLinkFixture {};
 
@@ -35,7 +37,7 @@ TEST_F(PortTest, NoInterfaceOnTheLine) {
   EXPECT_EQ(sim.TimeoutsOf(kPort), FoundTimeouts());
   EXPECT_EQ(sAPI_CommPortStatus(), 0);
   // Four attempts of: the probe on the wire, its pause, 2000 ms of waiting, 250 ms.
-  EXPECT_EQ(sim.NowNs(), 4 * (5 * kByteTimeNs2400 + Ms(60 + 2000 + 250)));
+  EXPECT_EQ(sim.NowNs(), 4 * (5 * kByteTimeNs + Ms(60 + 2000 + 250)));
   EXPECT_EQ(sim.WrittenBytes(), std::vector<Bytes>(4, Bytes{0x05, 0x00, 0x24, 0x01, 0x20}));
 }
 
@@ -196,6 +198,100 @@ TEST_F(PortTest, TheProbeIsAOneByteReadOfTheModelCode) {
   const auto purge = std::find_if(trace.begin(), trace.end(), [](const auto& e) { return e.op == Op::Purge; });
   const auto write = std::find_if(trace.begin(), trace.end(), [](const auto& e) { return e.op == Op::Write; });
   EXPECT_LT(purge, write);
+}
+
+// What each probe met, as the link reports it to the probe routine: the
+// outcome, and the progress value the attempt was announced with.
+struct ProbeReport {
+  std::int32_t outcome;
+  int announcedWith;
+
+  friend bool operator==(const ProbeReport&, const ProbeReport&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const ProbeReport& r) {
+    return out << "{outcome " << r.outcome << ", after progress " << r.announcedWith << "}";
+  }
+};
+
+struct ProbeCase {
+  const char* name;
+  std::function<void(sim::Device&, serial::SimulatedBackend&)> arrange;
+  std::vector<std::int32_t> outcomes;  // attempt by attempt
+  std::int32_t result;                 // of sAPI_OpenCommPort(kPort, 6)
+
+  friend void PrintTo(const ProbeCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ProbeReportTest : public EmulatedLinkFixture, public ::testing::WithParamInterface<ProbeCase> {
+ protected:
+  void SetUp() override {
+    EmulatedLinkFixture::SetUp();
+    current_ = this;
+    sAPI_SetProbeCallbackRoutine(&OnProbe);
+  }
+  void TearDown() override {
+    sAPI_SetProbeCallbackRoutine(nullptr);
+    current_ = nullptr;
+  }
+
+  std::vector<ProbeReport> reports;
+
+ private:
+  static void SAPI_CALL OnProbe(std::int32_t outcome) {
+    const std::vector<int> progress = current_->notices.ProgressValues();
+    current_->reports.push_back({outcome, progress.empty() ? -1 : progress.back()});
+  }
+  static inline ProbeReportTest* current_ = nullptr;
+};
+
+TEST_P(ProbeReportTest, EachAttemptReportsWhatCameBack) {
+  const ProbeCase& c = GetParam();
+  c.arrange(device, sim);
+  EXPECT_EQ(sAPI_OpenCommPort(kPort, 6), c.result);
+  std::vector<ProbeReport> expected;
+  for (std::size_t i = 0; i < c.outcomes.size(); ++i) {
+    expected.push_back({c.outcomes[i], 100 - 25 * static_cast<int>(i)});
+  }
+  EXPECT_EQ(reports, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProbeReportTest,
+    ::testing::Values(
+        ProbeCase{"Silence", [](sim::Device& d, serial::SimulatedBackend&) { d.faults().silent = true; },
+                  {SAPI_PROBE_NO_BYTE, SAPI_PROBE_NO_BYTE, SAPI_PROBE_NO_BYTE, SAPI_PROBE_NO_BYTE}, 0},
+        // Unanswered, then one byte of six, then six with a wrong checksum, then a good answer.
+        ProbeCase{"EachKindThenTheInterface",
+                  [](sim::Device& d, serial::SimulatedBackend&) {
+                    d.faults().answerFromProbe = 2;
+                    d.faults().cutAnswer = 1;
+                    d.faults().cutBytes = 5;
+                    d.faults().badChecksumAnswer = 2;
+                  },
+                  {SAPI_PROBE_NO_BYTE, SAPI_PROBE_INCOMPLETE, SAPI_PROBE_BAD_CHECKSUM, SAPI_PROBE_ANSWERED}, 6},
+        ProbeCase{"OneByteShort",
+                  [](sim::Device& d, serial::SimulatedBackend&) { d.faults().cutAnswer = 1; },
+                  {SAPI_PROBE_INCOMPLETE, SAPI_PROBE_ANSWERED}, 6},
+        ProbeCase{"AProbeThatCannotGoOut",
+                  [](sim::Device& d, serial::SimulatedBackend& line) {
+                    d.faults().silent = true;
+                    line.FailNext(Op::Write, 5, 1);
+                  },
+                  {SAPI_PROBE_NO_BYTE, SAPI_PROBE_LINE_FAILED, SAPI_PROBE_NO_BYTE, SAPI_PROBE_NO_BYTE}, 0},
+        ProbeCase{"AnAnswerThatCannotBeRead",
+                  [](sim::Device&, serial::SimulatedBackend& line) { line.FailNext(Op::Read, 5); },
+                  {SAPI_PROBE_LINE_FAILED, SAPI_PROBE_ANSWERED}, 6}),
+    [](const ::testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ProbeReportTest, AProbeOfItsOwnReportsToo) {
+  ASSERT_TRUE(OpenPort());
+  reports.clear();
+  device.faults().badChecksumAnswer = device.AnswersStarted() + 1;
+  EXPECT_EQ(sAPI_InterfacePresent(), 0);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_INTERFACE_NOT_DETECTED);
+  EXPECT_EQ(sAPI_InterfacePresent(), 1);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].outcome, SAPI_PROBE_BAD_CHECKSUM);
+  EXPECT_EQ(reports[1].outcome, SAPI_PROBE_ANSWERED);
 }
 
 }  // namespace

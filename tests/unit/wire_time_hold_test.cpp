@@ -9,7 +9,7 @@
 namespace tidewren::testing {
 namespace {
 
-using serial::kByteTimeNs2400;
+using protocol::kByteTimeNs;
 
 struct HoldCase {
   std::int32_t length;     // bytes before the checksum
@@ -44,7 +44,7 @@ TEST_P(WireTimeHoldTest, TheLineTurnsOnlyAfterWireTimeAndThePause) {
   const auto writes = Calls(Op::Write);
   ASSERT_EQ(writes.size(), 1u);
   EXPECT_EQ(writes[0].endNs, writes[0].startNs) << "the adapter returns from the write at once";
-  const std::int64_t wireEnd = writes[0].startNs + (c.length + 1) * kByteTimeNs2400;
+  const std::int64_t wireEnd = writes[0].startNs + (c.length + 1) * kByteTimeNs;
   const std::int64_t earliest = wireEnd + Ms(c.commDelay * 5 + 30);
   const auto& turn = TurnToReceive();
   EXPECT_EQ(turn.settings.fRtsControl, serial::kRtsDisable);

@@ -29,6 +29,24 @@
 #define SAPI_EXPORT __attribute__((visibility("default")))
 #endif
 
+/* ---- The dive computer and its interface --------------------------------- */
+
+/* The memory address of the model code, and the codes of the two models. */
+#define SAPI_MODEL_ADDRESS 0x24
+#define SAPI_MODEL_VYPER 0x0A
+#define SAPI_MODEL_GEKKO 0x0D
+/* The most bytes one memory read or write moves. */
+#define SAPI_MAX_TRANSFER 32
+/* The start addresses a memory read or write may have without extended
+ * address access. */
+#define SAPI_WINDOW_FIRST 30
+#define SAPI_WINDOW_LAST 112
+/* The communication delay's range and the link's delay at start; the pause
+ * after each packet is delay x 5 + 30 ms. */
+#define SAPI_DELAY_MIN 1
+#define SAPI_DELAY_MAX 12
+#define SAPI_DELAY_DEFAULT 6
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -46,6 +64,19 @@ typedef void(SAPI_CALL *sAPI_StatusRoutine)(const char *const *text);
 SAPI_EXPORT sAPI_ProgressRoutine SAPI_CALL sAPI_SetProgressCallbackRoutine(sAPI_ProgressRoutine routine);
 SAPI_EXPORT sAPI_ActionRoutine SAPI_CALL sAPI_SetActionCallbackRoutine(sAPI_ActionRoutine routine);
 SAPI_EXPORT sAPI_StatusRoutine SAPI_CALL sAPI_SetStatusCallbackRoutine(sAPI_StatusRoutine routine);
+
+/* What came back to one probe for the interface: */
+#define SAPI_PROBE_ANSWERED 0     /* a whole answer with a good checksum */
+#define SAPI_PROBE_NO_BYTE 1      /* no byte at all */
+#define SAPI_PROBE_INCOMPLETE 2   /* some bytes, then none before the reply's timeout */
+#define SAPI_PROBE_BAD_CHECKSUM 3 /* a whole answer with a wrong checksum */
+#define SAPI_PROBE_LINE_FAILED 4  /* the probe could not be sent or its answer not read */
+/* Receives one of the SAPI_PROBE_ values after every probe for the interface
+ * (each attempt of sAPI_OpenCommPort, and sAPI_InterfacePresent), before the
+ * pause that follows a failed one. */
+typedef void(SAPI_CALL *sAPI_ProbeRoutine)(int32_t outcome);
+
+SAPI_EXPORT sAPI_ProbeRoutine SAPI_CALL sAPI_SetProbeCallbackRoutine(sAPI_ProbeRoutine routine);
 
 /* ---- Error state -------------------------------------------------------- */
 
@@ -102,7 +133,8 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_CloseCommPort(void);
 SAPI_EXPORT int32_t SAPI_CALL sAPI_ChangeCommPort(const char *portName, int32_t delay);
 /* 1 while a port is open (or lost during an exchange), else 0. */
 SAPI_EXPORT int32_t SAPI_CALL sAPI_CommPortStatus(void);
-/* 0 asks only; other values are clamped into 1..12 and stored. Returns the delay in force. */
+/* 0 asks only; other values are clamped into SAPI_DELAY_MIN..SAPI_DELAY_MAX
+ * (1..12) and stored. Returns the delay in force. */
 SAPI_EXPORT int32_t SAPI_CALL sAPI_SetCommDelay(int32_t delay);
 /* 1 when the interface answers the probe, else 0. */
 SAPI_EXPORT int32_t SAPI_CALL sAPI_InterfacePresent(void);
@@ -117,9 +149,10 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_SetStopRequest(int32_t flag);
 
 /* ---- Memory read and write ---------------------------------------------- */
 
-/* Addresses: only the low 16 bits count. Counts: 1 to 32. Without extended
- * address access, start addresses 30 to 112 only. Reads return 0 on failure,
- * told apart from a stored 0 by sAPI_Error(). */
+/* Addresses: only the low 16 bits count. Counts: 1 to SAPI_MAX_TRANSFER (32).
+ * Without extended address access, start addresses SAPI_WINDOW_FIRST to
+ * SAPI_WINDOW_LAST (30 to 112) only. Reads return 0 on failure, told apart
+ * from a stored 0 by sAPI_Error(). */
 SAPI_EXPORT int32_t SAPI_CALL sAPI_Read_Byte(int32_t address);
 SAPI_EXPORT int32_t SAPI_CALL sAPI_Read_Word(int32_t address);
 SAPI_EXPORT int32_t SAPI_CALL sAPI_Read_Memory(int32_t address, uint8_t *destination, int32_t count);

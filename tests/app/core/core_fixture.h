@@ -101,7 +101,7 @@ class ValueWindow final : public app::ModelChangeWindow {
 
   std::string status;
   std::string explanation;
-  int delay = app::kDelayDesigned;
+  int delay = app::kDelayDefault;
   int model = app::kVyperIndex;
   app::PortNames ports{SimulatedLine::kPort};
   std::string port = SimulatedLine::kPort;
