@@ -112,7 +112,7 @@ TEST_F(CliTransfers, RestoreOfAnEditedDumpChangesExactlyTheEditedAddresses) {
   Dump dump;
   std::string error;
   ASSERT_TRUE(LoadDump(dumpFile, dump, error)) << error;
-  ASSERT_EQ(dump.form, ImageForm::kExtended);
+  ASSERT_EQ(dump.form, DumpForm::kExtended);
   for (std::uint16_t a = 0; a <= kImageLast; ++a) {
     ASSERT_EQ(ImageByte(dump.record, a), original[a]) << "dump of address " << a;
   }

@@ -56,7 +56,8 @@ TEST(DumpFile, RoundTripKeepsEveryByteOfBothForms) {
     Dump dump;
     std::string error;
     ASSERT_TRUE(ParseDump(FormatDump(record, form), dump, error)) << error;
-    EXPECT_EQ(dump.form, form);
+    EXPECT_EQ(ImageFormOf(dump.form), form);
+    EXPECT_NE(dump.form, DumpForm::kPartial);
     for (std::uint16_t a = 0; a <= kImageLast; ++a) {
       EXPECT_EQ(ImageByte(dump.record, a), InForm(form, a) ? ImageByte(record, a) : 0) << "address " << a;
     }
@@ -123,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadDump{"DeepNesting", "", std::string(10000, '['), "nested deeper than 32"},
         BadDump{"WrongFormat", "tidewren-dump", "something-else", "not a dump file"},
         BadDump{"WrongVersion", "\"version\": 1", "\"version\": 2", "\"version\" must be 1"},
-        BadDump{"WrongForm", "\"plain\"", "\"partial\"", "\"form\" must be"},
+        BadDump{"WrongForm", "\"plain\"", "\"whole\"", "\"form\" must be"},
         BadDump{"UnknownMember", "\"version\": 1", "\"version\": 1, \"extra\": 0", "unknown member \"extra\""},
         BadDump{"DuplicateMember", "\"version\": 1", "\"version\": 1, \"version\": 1", "\"version\" is given twice"},
         BadDump{"MissingMember", "\"version\": 1,", "", "\"version\" is missing"},
