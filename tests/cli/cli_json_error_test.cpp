@@ -79,7 +79,10 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class JsonFailure : public ::testing::TestWithParam<FailureCase> {
  protected:
-  void SetUp() override { ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1); }
+  void SetUp() override {
+    ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", dir_.File("data").c_str(), 1);  // set-model's backups
+  }
 
   // One run, with a fresh emulator where the case needs one.
   ProcessResult Run(const std::vector<std::string>& extra) {

@@ -18,7 +18,10 @@ namespace {
 
 class CliTransfers : public ::testing::Test {
  protected:
-  void SetUp() override { ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1); }
+  void SetUp() override {
+    ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", dir_.File("data").c_str(), 1);  // the backups of restore and write
+  }
   std::string Image() const { return dir_.File("memory.bin"); }
   TempDir dir_;
 };
