@@ -22,8 +22,7 @@ goes to standard output too, as JSON.
 
 Exit status:
   0  success
-  1  not done: restore or undo declined or refused, or the result or the
-     backup could not be written
+  1  not done: restore or undo declined or refused, or a file not written
   2  usage: a bad command line or dump file (no port was opened)
   3  port: the serial port could not be opened or set up
   4  interface: the port opened, but the interface did not answer the probe

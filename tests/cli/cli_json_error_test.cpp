@@ -145,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"OutputIsADirectory", {}, {"dives", "--port", "/nonexistent/ttyUSB7", "-o", "{dir}"}, 1,
                     "failed", "Is a directory", -1},
         FailureCase{"InterfaceSilent", {"--silent"}, {"probe", "--port", kPort}, 4, "interface", "Not Detected", -1},
-        FailureCase{"TransferModelNotKept", {"--drop-writes"}, {"set-model", "--port", kPort, "vyper"}, 5,
+        // Without a backup, whose name (its time) would differ between the two runs.
+        FailureCase{"TransferModelNotKept", {"--drop-writes"}, {"set-model", "--port", kPort, "--no-backup", "vyper"}, 5,
                     "transfer", "after the write", -1},
         FailureCase{"TransferInTheSecondDive", {"--dives", "3", "--silent-in-dive", "2"}, {"dives", "--port", kPort},
                     5, "transfer", "downloading the dives", 1}),
