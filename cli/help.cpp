@@ -102,9 +102,9 @@ constexpr const char* kWriteHelp = R"TXT(Usage: tidewren-cli write --port PORT [
 Writes 1 to 32 hexadecimal bytes from the hexadecimal ADDRESS on, then reads
 them back and fails (exit 5) unless the dive computer holds them; --no-verify
 skips that read. Before the write it reads the bytes it is about to
-overwrite and backs them up (see backups); --no-backup skips both. Without
---extended the start address must lie in 0x1E to 0x70. Prints nothing unless
---json is given.
+overwrite (and the model code at 0x24, unless they take it in) and backs them
+up (see backups); --no-backup skips both. Without --extended the start
+address must lie in 0x1E to 0x70. Prints nothing unless --json is given.
 )TXT";
 
 constexpr const char* kDivesHelp = R"TXT(Usage: tidewren-cli dives --port PORT [--delay N] [--output FILE]
