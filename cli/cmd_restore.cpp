@@ -226,8 +226,8 @@ Failure Verify(LinkSession& link, const Dump& dump, const std::vector<MemoryBloc
 
 std::string Plural(std::size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
-// The upload that restore and undo share.
-Failure Upload(const Invocation& in, Console& console, const Dump& dump) {
+// What restore and undo share: compare, ask, back up, upload, verify.
+Failure WriteBack(const Invocation& in, Console& console, const Dump& dump) {
   const char* command = CommandName(in.command);
   if (!in.yes && !IsTerminal(stdin)) {
     return UsageFailure(std::string(command) +
@@ -308,7 +308,7 @@ Failure RunRestore(const Invocation& in, Console& console) {
   Dump dump;
   std::string error;
   if (!LoadDump(in.dumpFile, dump, error)) return UsageFailure(error);
-  return Upload(in, console, dump);
+  return WriteBack(in, console, dump);
 }
 
 Failure RunUndo(const Invocation& in, Console& console) {
@@ -316,7 +316,7 @@ Failure RunUndo(const Invocation& in, Console& console) {
   std::string path;
   if (Failure f = ChooseBackup(in.backupName, console, dump, path); f.failed()) return f;
   console.Status("Writing back " + path + " (made by " + dump.backup->command + " at " + dump.backup->time + ")");
-  return Upload(in, console, dump);
+  return WriteBack(in, console, dump);
 }
 
 }  // namespace tidewren::cli
