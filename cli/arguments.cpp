@@ -50,11 +50,14 @@ Failure ApplyOptions(const CLI::App& app, const CommandLineValues& values, const
   if (given("output") && values.output.empty()) return UsageFailure("--output needs a file name");
   std::string error;
   if (given("delay") && !ParseDelay(values.delay, out.delay, error)) return UsageFailure(error);
+  if (given("prune") && !ParseKeptCount(values.prune, out.prune, error)) return UsageFailure(error);
   out.port = values.port;
   out.output = values.output;
   out.extended = values.extended;
   out.yes = values.yes;
   out.verify = !values.noVerify;
+  out.backup = !values.noBackup;
+  out.force = values.force;
   out.quiet = values.quiet;
   out.trace = values.trace;
   return {};
@@ -131,6 +134,10 @@ Failure ParseCommandWords(const std::vector<std::string>& args, Invocation& out)
     case Command::kRestore:
       if (Failure f = ExpectWords(args, 1, 1, "restore --port PORT FILE"); f.failed()) return f;
       out.dumpFile = args[0];
+      return {};
+    case Command::kUndo:
+      if (Failure f = ExpectWords(args, 0, 1, "undo --port PORT [BACKUP]"); f.failed()) return f;
+      if (!args.empty()) out.backupName = args[0];
       return {};
     default:
       return ExpectWords(args, 0, 0, CommandName(out.command));

@@ -11,7 +11,9 @@
 
 namespace tidewren::cli {
 
-enum class Command { kNone, kHelp, kPorts, kProbe, kSetModel, kRead, kWrite, kDives, kDump, kRestore, kDoctor };
+enum class Command {
+  kNone, kHelp, kPorts, kProbe, kSetModel, kRead, kWrite, kDives, kDump, kRestore, kBackups, kUndo, kDoctor
+};
 
 struct Invocation {
   Command command = Command::kNone;
@@ -32,6 +34,10 @@ struct Invocation {
   int count = 1;                // read
   std::vector<std::uint8_t> bytes;  // write
   std::string dumpFile;         // restore
+  bool backup = true;           // set-model, write, restore, undo: back up first (off with --no-backup)
+  bool force = false;           // undo: even onto another model code
+  int prune = -1;               // backups --prune N: how many to keep; -1 lists only
+  std::string backupName;       // undo: the backup named, "" for the newest
 };
 
 // The subcommand's name as typed, "" for kNone.

@@ -1,9 +1,11 @@
 // read and write: up to 32 bytes of the dive computer's memory. A write is
-// read back unless --no-verify says not to.
+// backed up first unless --no-backup says not to, and read back unless
+// --no-verify says not to.
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
+#include "cli/backup_before_write.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "cli/link_session.h"
@@ -34,15 +36,35 @@ std::string HexDump(std::uint16_t address, const std::vector<std::uint8_t>& byte
   return text + "\n";
 }
 
-std::string BytesJson(std::uint16_t address, const std::vector<std::uint8_t>& bytes) {
+Json BytesJson(std::uint16_t address, const std::vector<std::uint8_t>& bytes) {
   Json json;
   json["address"] = address;
   json["bytes"] = bytes;
-  return JsonText(json);
+  return json;
 }
 
 std::string Span(int count, std::uint16_t address) {
   return std::to_string(count) + (count == 1 ? " byte at " : " bytes at ") + HexAddress(address);
+}
+
+// What the write is about to overwrite, and the model code the dive
+// computer holds once it has written: the new byte when the write covers
+// 0x24, else the code read there.
+Failure BackUpTheBlock(const Invocation& in, Console& console, LinkSession& link, std::string& path) {
+  const int count = static_cast<int>(in.bytes.size());
+  MemoryBlock former{in.address, std::vector<std::uint8_t>(in.bytes.size())};
+  if (sAPI_Read_Memory(in.address, former.bytes.data(), count) != count) {
+    return link.TransferFailure("reading " + Span(count, in.address) + " to back it up");
+  }
+  const MemoryBlock written{in.address, in.bytes};
+  std::uint8_t modelAfter = 0;
+  if (written.Covers(kModelAddress)) {
+    modelAfter = in.bytes[kModelAddress - in.address];
+  } else {
+    modelAfter = static_cast<std::uint8_t>(sAPI_Read_Byte(kModelAddress));
+    if (sAPI_Error() != SAPI_ERROR_NONE) return link.TransferFailure("reading the model code at 0x24");
+  }
+  return BackUpBeforeWriting(in, console, PartialDump({former}), modelAfter, path);
 }
 
 }  // namespace
@@ -55,13 +77,17 @@ Failure RunRead(const Invocation& in, Console& console) {
   if (sAPI_Read_Memory(in.address, bytes.data(), in.count) != in.count) {
     return link.TransferFailure("reading " + Span(in.count, in.address));
   }
-  return WriteResult("", in.json ? BytesJson(in.address, bytes) : HexDump(in.address, bytes));
+  return WriteResult("", in.json ? JsonText(BytesJson(in.address, bytes)) : HexDump(in.address, bytes));
 }
 
 Failure RunWrite(const Invocation& in, Console& console) {
   LinkSession link(console);
   sAPI_SetExtendedAddressAccess(in.extended ? 1 : 0);
   if (Failure f = link.Open(in.port, in.delay); f.failed()) return f;
+  std::string backup;
+  if (in.backup) {
+    if (Failure f = BackUpTheBlock(in, console, link, backup); f.failed()) return f;
+  }
   const int count = static_cast<int>(in.bytes.size());
   if (sAPI_Write_Memory(in.address, in.bytes.data(), count) == 0) {
     return link.TransferFailure("writing " + Span(count, in.address));
@@ -77,7 +103,10 @@ Failure RunWrite(const Invocation& in, Console& console) {
     }
     if (Failure f = CheckWritten(written); f.failed()) return f;
   }
-  return in.json ? WriteResult("", BytesJson(in.address, in.bytes)) : Failure{};
+  if (!in.json) return {};
+  Json json = BytesJson(in.address, in.bytes);
+  json["backup"] = backup.empty() ? Json(nullptr) : Json(backup);
+  return WriteResult("", JsonText(json));
 }
 
 }  // namespace tidewren::cli

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "cli/backup_before_write.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "cli/link_session.h"
@@ -14,12 +15,15 @@ namespace tidewren::cli {
 
 namespace {
 
-std::string ModelResult(const Invocation& in, const std::string& port, std::uint8_t code) {
+// set-model's result names its backup too (null with --no-backup).
+std::string ModelResult(const Invocation& in, const std::string& port, std::uint8_t code,
+                        const std::string* backup = nullptr) {
   if (!in.json) return ModelName(code) + "\n";
   Json json;
   json["port"] = port;
   json["code"] = code;
   json["model"] = ModelName(code);
+  if (backup != nullptr) json["backup"] = backup->empty() ? Json(nullptr) : Json(*backup);
   return JsonText(json);
 }
 
@@ -36,12 +40,23 @@ Failure RunProbe(const Invocation& in, Console& console) {
 }
 
 // The window's procedure, then one more read of 0x24 to confirm the code.
+// Unless --no-backup, 0x24 is read and backed up first: the link's probe
+// reads it too, but does not hand over what it read.
 Failure RunSetModel(const Invocation& in, Console& console) {
   LinkSession link(console);
   sAPI_SetExtendedAddressAccess(1);
   console.Status("Beginning Procedure");
   Pause(protocol::kBeginPauseMs);
   if (Failure f = link.Open(in.port, in.delay); f.failed()) return f;
+  std::string backup;
+  if (in.backup) {
+    const auto former = static_cast<std::uint8_t>(sAPI_Read_Byte(kModelAddress));
+    if (sAPI_Error() != SAPI_ERROR_NONE) return link.TransferFailure("reading the model code at 0x24 to back it up");
+    if (Failure f = BackUpBeforeWriting(in, console, PartialDump({{kModelAddress, {former}}}), in.model, backup);
+        f.failed()) {
+      return f;
+    }
+  }
   console.Status("Setting Computer Type");
   Pause(protocol::kSetTypePauseMs);
   if (sAPI_Write_Byte(kModelAddress, in.model) == 0) return link.TransferFailure("writing the model code at 0x24");
@@ -54,7 +69,7 @@ Failure RunSetModel(const Invocation& in, Console& console) {
             "the model code at 0x24 reads " + HexByte(code) + " after the write, not " + HexByte(in.model),
             {"the dive computer took the write but kept its code; try again, and check the cable"}};
   }
-  return WriteResult("", ModelResult(in, link.port(), code));
+  return WriteResult("", ModelResult(in, link.port(), code, &backup));
 }
 
 }  // namespace tidewren::cli

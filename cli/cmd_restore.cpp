@@ -1,15 +1,23 @@
-// restore: upload a dump file, plain or extended as the file says, after
-// showing what it changes against a fresh download and asking (unless --yes);
-// then read the memory back (unless --no-verify) to see that it was kept.
+// restore and undo: upload a dump file (restore) or a backup (undo), after
+// showing what it changes against what the dive computer holds now and asking
+// (unless --yes); back up what is about to be overwritten (unless
+// --no-backup); then read the memory back (unless --no-verify) to see that it
+// was kept. A plain or extended dump is read and written as the computer-data
+// transfers do; a partial one in blocks of its own addresses, and no others.
 #include <cctype>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/backup_before_write.h"
+#include "cli/backup_store.h"
 #include "cli/commands.h"
 #include "cli/dump_file.h"
 #include "cli/json_writer.h"
 #include "cli/link_session.h"
+#include "cli/memory_blocks.h"
 #include "cli/result_output.h"
 #include "cli/terminal.h"
 #include "cli/values.h"
@@ -26,14 +34,44 @@ struct Change {
   std::uint8_t after;
 };
 
-std::vector<Change> Changes(const ComputerData& device, const Dump& dump) {
+// What the dive computer holds at a dump's addresses, read as the upload
+// will write them: the computer data of the dump's form, or the blocks of a
+// partial dump.
+struct Held {
+  ComputerData record{};
+  std::map<std::uint16_t, std::uint8_t> bytes;  // partial dump
+  std::optional<std::uint8_t> model;            // the code at 0x24, once read
+
+  std::uint8_t At(const Dump& dump, std::uint16_t a) const {
+    return dump.form == DumpForm::kPartial ? bytes.at(a) : ImageByte(record, a);
+  }
+};
+
+bool IsPartial(const Dump& dump) { return dump.form == DumpForm::kPartial; }
+
+std::vector<Change> Changes(const Held& device, const Dump& dump) {
   std::vector<Change> changes;
-  for (std::uint16_t a : FormAddresses(dump.form)) {
-    const std::uint8_t before = ImageByte(device, a);
-    const std::uint8_t after = ImageByte(dump.record, a);
+  for (std::uint16_t a : DumpAddresses(dump)) {
+    const std::uint8_t before = device.At(dump, a);
+    const std::uint8_t after = DumpByte(dump, a);
     if (before != after) changes.push_back({a, before, after});
   }
   return changes;
+}
+
+// What the upload writes: every block of a whole image; of a partial dump,
+// the blocks in which a byte changes.
+std::vector<MemoryBlock> BlocksToWrite(const Dump& dump, const std::vector<Change>& changes) {
+  std::vector<MemoryBlock> blocks;
+  for (MemoryBlock& block : SplitIntoBlocks(dump.bytes)) {
+    for (const Change& c : changes) {
+      if (block.Covers(c.address)) {
+        blocks.push_back(std::move(block));
+        break;
+      }
+    }
+  }
+  return blocks;
 }
 
 std::string ChangesText(const std::vector<Change>& changes) {
@@ -42,7 +80,9 @@ std::string ChangesText(const std::vector<Change>& changes) {
   return text;
 }
 
-std::string ChangesJson(const Dump& dump, const std::vector<Change>& changes, bool uploaded) {
+Json PathOrNull(const std::string& path) { return path.empty() ? Json(nullptr) : Json(path); }
+
+std::string ChangesJson(const Dump& dump, const std::vector<Change>& changes, bool uploaded, const std::string& backup) {
   Json list = Json::array();
   for (const Change& c : changes) {
     Json& change = list.emplace_back(Json::object());
@@ -51,9 +91,10 @@ std::string ChangesJson(const Dump& dump, const std::vector<Change>& changes, bo
     change["new"] = c.after;
   }
   Json json;
-  json["form"] = dump.form == ImageForm::kPlain ? "plain" : "extended";
+  json["form"] = DumpFormName(dump.form);
   json["changes"] = std::move(list);
   json["uploaded"] = uploaded;
+  if (uploaded) json["backup"] = PathOrNull(backup);
   return JsonText(json);
 }
 
@@ -73,20 +114,193 @@ bool Download(LinkSession& link, bool extended, const char* label, ComputerData&
   return read;
 }
 
-// Reads the dump's form back from the device and compares every byte of it.
-Failure Verify(LinkSession& link, const Dump& dump) {
-  ComputerData device{};
-  if (!Download(link, dump.form == ImageForm::kExtended, "verifying", device)) {
+bool ReadBlocks(const std::vector<MemoryBlock>& blocks, std::map<std::uint16_t, std::uint8_t>& bytes) {
+  for (MemoryBlock block : blocks) {
+    const int count = static_cast<int>(block.bytes.size());
+    if (sAPI_Read_Memory(block.address, block.bytes.data(), count) != count) return false;
+    const std::map<std::uint16_t, std::uint8_t> read = JoinBlocks({block});
+    bytes.insert(read.begin(), read.end());
+  }
+  return true;
+}
+
+bool WriteBlocks(const std::vector<MemoryBlock>& blocks) {
+  for (const MemoryBlock& block : blocks) {
+    if (sAPI_Write_Memory(block.address, block.bytes.data(), static_cast<int>(block.bytes.size())) == 0) return false;
+  }
+  return true;
+}
+
+Failure ReadHeld(LinkSession& link, const Dump& dump, Held& held) {
+  if (IsPartial(dump)) {
+    if (!ReadBlocks(SplitIntoBlocks(dump.bytes), held.bytes)) return link.TransferFailure("reading the memory to compare");
+    if (const auto model = held.bytes.find(kModelAddress); model != held.bytes.end()) held.model = model->second;
+    return {};
+  }
+  if (!Download(link, dump.form == DumpForm::kExtended, "reading", held.record)) {
+    return link.TransferFailure("downloading the computer data to compare");
+  }
+  held.model = ImageByte(held.record, kModelAddress);
+  return {};
+}
+
+// The model code the dive computer holds now: read with the dump's
+// addresses when they take it in, else read on its own.
+Failure DeviceModel(LinkSession& link, Held& held, std::uint8_t& model) {
+  if (!held.model) {
+    const auto code = static_cast<std::uint8_t>(sAPI_Read_Byte(kModelAddress));
+    if (sAPI_Error() != SAPI_ERROR_NONE) return link.TransferFailure("reading the model code at 0x24");
+    held.model = code;
+  }
+  model = *held.model;
+  return {};
+}
+
+// undo writes a backup back only onto a dive computer that holds the model
+// code the backup was made for, unless --force.
+Failure CheckModel(const Invocation& in, LinkSession& link, const Dump& dump, Held& held) {
+  if (in.command != Command::kUndo || in.force) return {};
+  std::uint8_t model = 0;
+  if (Failure f = DeviceModel(link, held, model); f.failed()) return f;
+  if (model == dump.backup->model) return {};
+  const auto named = [](std::uint8_t code) { return HexByte(code) + " (" + ModelName(code) + ")"; };
+  return {ExitCode::kFailed,
+          "the dive computer holds the model code " + named(model) + ", but the backup was made for " +
+              named(dump.backup->model) + "; nothing was written",
+          {"--force writes the backup all the same"}};
+}
+
+// What the upload is about to overwrite, and the model code the dive
+// computer holds once it has written.
+Failure BackUp(const Invocation& in, Console& console, LinkSession& link, const Dump& dump, Held& held,
+               const std::vector<MemoryBlock>& blocks, std::string& path) {
+  if (!in.backup) return {};
+  Dump former;
+  if (IsPartial(dump)) {
+    std::vector<MemoryBlock> overwritten = blocks;
+    for (MemoryBlock& block : overwritten) {
+      for (std::size_t i = 0; i < block.bytes.size(); ++i) {
+        block.bytes[i] = held.bytes.at(static_cast<std::uint16_t>(block.address + i));
+      }
+    }
+    former = PartialDump(overwritten);
+  } else {
+    former.form = dump.form;
+    former.record = held.record;
+  }
+  std::uint8_t modelAfter = 0;
+  if (IsPartial(dump) && dump.bytes.count(kModelAddress) == 0) {
+    if (Failure f = DeviceModel(link, held, modelAfter); f.failed()) return f;
+  } else {
+    modelAfter = DumpByte(dump, kModelAddress);
+  }
+  return BackUpBeforeWriting(in, console, std::move(former), modelAfter, path);
+}
+
+bool Upload(LinkSession& link, const Dump& dump, const std::vector<MemoryBlock>& blocks) {
+  if (IsPartial(dump)) return WriteBlocks(blocks);
+  const bool extended = dump.form == DumpForm::kExtended;
+  ComputerData record = dump.record;  // the uploads take a record they do not change
+  link.StartProgress(ProgressKind::kPercent, "writing");
+  const bool written = (extended ? sAPI_UploadComputerDataEX(&record) : sAPI_UploadComputerData(&record)) != 0;
+  link.EndProgress();
+  return written;
+}
+
+// Reads back what was written and compares every byte of it.
+Failure Verify(LinkSession& link, const Dump& dump, const std::vector<MemoryBlock>& blocks) {
+  Held device;
+  const bool read = IsPartial(dump) ? ReadBlocks(blocks, device.bytes)
+                                    : Download(link, dump.form == DumpForm::kExtended, "verifying", device.record);
+  if (!read) {
     Failure failure = link.TransferFailure("reading the memory back after the upload");
     failure.hints.push_back("the dump was written; run restore again to check it (it writes only what differs)");
     return failure;
   }
   std::vector<WrittenByte> bytes;
-  for (std::uint16_t a : FormAddresses(dump.form)) bytes.push_back({a, ImageByte(dump.record, a), ImageByte(device, a)});
+  for (std::uint16_t a : IsPartial(dump) ? DumpAddresses(PartialDump(blocks)) : DumpAddresses(dump)) {
+    bytes.push_back({a, DumpByte(dump, a), device.At(dump, a)});
+  }
   return CheckWritten(bytes);
 }
 
 std::string Plural(std::size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
+
+// What restore and undo share: compare, ask, back up, upload, verify.
+Failure WriteBack(const Invocation& in, Console& console, const Dump& dump) {
+  const char* command = CommandName(in.command);
+  if (!in.yes && !IsTerminal(stdin)) {
+    return UsageFailure(std::string(command) +
+                        " asks before it writes, but standard input is not a terminal; add --yes to write without asking");
+  }
+  LinkSession link(console);
+  // A partial dump's blocks may start anywhere in the memory.
+  if (IsPartial(dump)) sAPI_SetExtendedAddressAccess(1);
+  if (Failure f = link.Open(in.port, in.delay); f.failed()) return f;
+  Held held;
+  if (Failure f = ReadHeld(link, dump, held); f.failed()) return f;
+  if (Failure f = CheckModel(in, link, dump, held); f.failed()) return f;
+
+  const std::vector<Change> changes = Changes(held, dump);
+  if (changes.empty()) {
+    console.Status("Nothing to change: the dive computer holds this dump already");
+    return in.json ? WriteResult("", ChangesJson(dump, changes, false, "")) : Failure{};
+  }
+  if (!in.json) {
+    if (Failure f = WriteResult("", ChangesText(changes)); f.failed()) return f;
+  }
+  if (!in.yes && !AskYesNo(console, "Write " + Plural(changes.size(), "changed byte") + " to the dive computer?")) {
+    if (in.json) WriteResult("", ChangesJson(dump, changes, false, ""));
+    return {ExitCode::kFailed, std::string(command) + " cancelled; nothing was written", {}};
+  }
+
+  const std::vector<MemoryBlock> blocks = BlocksToWrite(dump, changes);
+  std::string backup;
+  if (Failure f = BackUp(in, console, link, dump, held, blocks, backup); f.failed()) return f;
+  if (!Upload(link, dump, blocks)) {
+    Failure failure = link.TransferFailure("uploading the dump");
+    failure.hints.push_back("the blocks before the failure were written; run " + std::string(command) +
+                            " again to finish");
+    return failure;
+  }
+  if (in.verify) {
+    if (Failure f = Verify(link, dump, blocks); f.failed()) return f;
+  }
+  console.Status("Restored " + Plural(changes.size(), "changed byte"));
+  return in.json ? WriteResult("", ChangesJson(dump, changes, true, backup)) : Failure{};
+}
+
+// The backup undo writes back: the one named (a name in the backup
+// directory, or a path), or the newest. `path` says where it was found.
+Failure ChooseBackup(const std::string& named, Console& console, Dump& dump, std::string& path) {
+  if (!named.empty() && !BackupDirectory::IsEntryName(named)) {
+    std::string error;
+    if (!LoadDump(named, dump, error)) return UsageFailure(error);
+    if (!dump.backup) return UsageFailure(named + ": a dump file without \"backup\"; restore writes it");
+    path = named;
+    return {};
+  }
+  BackupDirectory directory;
+  std::string error;
+  if (!directory.Open(false, error)) {
+    if (!error.empty()) return {ExitCode::kFailed, error, {}};
+    return {ExitCode::kFailed, "there is no backup to undo with: " + directory.path() + " does not exist", {}};
+  }
+  StoredBackup chosen;
+  if (named.empty()) {
+    BackupListing listing = ListBackups(directory);
+    for (const std::string& skipped : listing.skipped) console.Notice("ignoring " + skipped);
+    if (listing.backups.empty()) {
+      return {ExitCode::kFailed, "there is no backup to undo with in " + directory.path(), {}};
+    }
+    chosen = std::move(listing.backups.front());
+  } else if (!ReadBackup(directory, named, chosen, error)) {
+    return UsageFailure(directory.PathOf(named) + ": " + error);
+  }
+  path = directory.PathOf(chosen.name);
+  dump = std::move(chosen.dump);
+  return {};
+}
 
 }  // namespace
 
@@ -94,42 +308,15 @@ Failure RunRestore(const Invocation& in, Console& console) {
   Dump dump;
   std::string error;
   if (!LoadDump(in.dumpFile, dump, error)) return UsageFailure(error);
-  if (!in.yes && !IsTerminal(stdin)) {
-    return UsageFailure("restore asks before it writes, but standard input is not a terminal; add --yes to write without asking");
-  }
-  const bool extended = dump.form == ImageForm::kExtended;
+  return WriteBack(in, console, dump);
+}
 
-  LinkSession link(console);
-  if (Failure f = link.Open(in.port, in.delay); f.failed()) return f;
-  ComputerData device{};
-  if (!Download(link, extended, "reading", device)) return link.TransferFailure("downloading the computer data to compare");
-
-  const std::vector<Change> changes = Changes(device, dump);
-  if (changes.empty()) {
-    console.Status("Nothing to change: the dive computer holds this dump already");
-    return in.json ? WriteResult("", ChangesJson(dump, changes, false)) : Failure{};
-  }
-  if (!in.json) {
-    if (Failure f = WriteResult("", ChangesText(changes)); f.failed()) return f;
-  }
-  if (!in.yes && !AskYesNo(console, "Write " + Plural(changes.size(), "changed byte") + " to the dive computer?")) {
-    if (in.json) WriteResult("", ChangesJson(dump, changes, false));
-    return {ExitCode::kFailed, "restore cancelled; nothing was written", {}};
-  }
-
-  link.StartProgress(ProgressKind::kPercent, "writing");
-  const bool written = (extended ? sAPI_UploadComputerDataEX(&dump.record) : sAPI_UploadComputerData(&dump.record)) != 0;
-  link.EndProgress();
-  if (!written) {
-    Failure failure = link.TransferFailure("uploading the dump");
-    failure.hints.push_back("the blocks before the failure were written; run restore again to finish");
-    return failure;
-  }
-  if (in.verify) {
-    if (Failure f = Verify(link, dump); f.failed()) return f;
-  }
-  console.Status("Restored " + Plural(changes.size(), "changed byte"));
-  return in.json ? WriteResult("", ChangesJson(dump, changes, true)) : Failure{};
+Failure RunUndo(const Invocation& in, Console& console) {
+  Dump dump;
+  std::string path;
+  if (Failure f = ChooseBackup(in.backupName, console, dump, path); f.failed()) return f;
+  console.Status("Writing back " + path + " (made by " + dump.backup->command + " at " + dump.backup->time + ")");
+  return WriteBack(in, console, dump);
 }
 
 }  // namespace tidewren::cli

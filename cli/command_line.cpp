@@ -9,28 +9,33 @@ namespace {
 
 constexpr unsigned kPortOptions = kPortOption | kDelayOption;
 
-constexpr std::array<CommandEntry, 10> kCommands{{
+constexpr std::array<CommandEntry, 12> kCommands{{
     {Command::kPorts, "ports", 0, "ports", "list the serial ports (emulated ones marked)"},
     {Command::kDoctor, "doctor", 0, "doctor", "check the cable's set-up: ports, access, drivers, services"},
     {Command::kProbe, "probe", kPortOptions, "probe --port PORT", "find the interface and name the model at 0x24"},
-    {Command::kSetModel, "set-model", kPortOptions, "set-model --port PORT MODEL",
+    {Command::kSetModel, "set-model", kPortOptions | kNoBackupOption, "set-model --port PORT MODEL",
      "make the dive computer a vyper (0x0A) or a gekko (0x0D)"},
     {Command::kRead, "read", kPortOptions | kExtendedOption, "read --port PORT ADDRESS [COUNT]",
      "show COUNT bytes (1 to 32, default 1) from ADDRESS"},
-    {Command::kWrite, "write", kPortOptions | kExtendedOption | kNoVerifyOption, "write --port PORT ADDRESS BYTE...",
+    {Command::kWrite, "write", kPortOptions | kExtendedOption | kNoVerifyOption | kNoBackupOption,
+     "write --port PORT ADDRESS BYTE...",
      "write 1 to 32 bytes from ADDRESS on"},
     {Command::kDives, "dives", kPortOptions | kOutputOption, "dives --port PORT", "download the logged dives as JSON"},
     {Command::kDump, "dump", kPortOptions | kExtendedOption | kOutputOption, "dump --port PORT",
      "download memory 0 to 112 as a dump file (JSON)"},
-    {Command::kRestore, "restore", kPortOptions | kYesOption | kNoVerifyOption, "restore --port PORT FILE",
-     "upload a dump file, after showing what changes"},
+    {Command::kRestore, "restore", kPortOptions | kYesOption | kNoVerifyOption | kNoBackupOption,
+     "restore --port PORT FILE", "upload a dump file, after showing what changes"},
+    {Command::kBackups, "backups", kPruneOption, "backups [--prune N]",
+     "list the backups made before each write, newest first"},
+    {Command::kUndo, "undo", kPortOptions | kYesOption | kNoVerifyOption | kNoBackupOption | kForceOption,
+     "undo --port PORT [BACKUP]", "write the newest backup (or BACKUP) back"},
     {Command::kHelp, "help", 0, "help [COMMAND]", "show this text, or a command's"},
 }};
 
 using Values = CommandLineValues;
 
 // In the order the help lists them.
-const std::array<OptionEntry, 11> kOptions{{
+const std::array<OptionEntry, 14> kOptions{{
     {'p', "port", "PORT", kPortOption,
      "the serial port of the interface cable, such as /dev/ttyUSB0;\n"
      "auto: the one USB serial adapter (or emulator) there is\n"
@@ -46,11 +51,18 @@ const std::array<OptionEntry, 11> kOptions{{
      nullptr, &Values::extended},
     {'o', "output", "FILE", kOutputOption, "dives, dump: write to FILE instead of standard output", &Values::output,
      nullptr},
-    {'y', "yes", nullptr, kYesOption, "restore: write without asking", nullptr, &Values::yes},
+    {'y', "yes", nullptr, kYesOption, "restore, undo: write without asking", nullptr, &Values::yes},
     {0, "no-verify", nullptr, kNoVerifyOption,
-     "write, restore: do not read the written bytes back to check\n"
-     "that the dive computer kept them",
+     "write, restore, undo: do not read the written bytes back to\n"
+     "check that the dive computer kept them",
      nullptr, &Values::noVerify},
+    {0, "no-backup", nullptr, kNoBackupOption,
+     "set-model, write, restore, undo: do not back up the bytes\n"
+     "about to be written",
+     nullptr, &Values::noBackup},
+    {0, "force", nullptr, kForceOption, "undo: write the backup even if the model code differs", nullptr,
+     &Values::force},
+    {0, "prune", "N", kPruneOption, "backups: keep the newest N backups, delete the others", &Values::prune, nullptr},
     {0, "json", nullptr, 0,
      "results as JSON, and a failure too: standard output then\n"
      "holds one document, with the error as its member \"error\"",

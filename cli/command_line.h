@@ -20,6 +20,9 @@ enum CommandOption : unsigned {
   kYesOption = 1u << 3,
   kOutputOption = 1u << 4,
   kNoVerifyOption = 1u << 5,
+  kNoBackupOption = 1u << 6,
+  kForceOption = 1u << 7,
+  kPruneOption = 1u << 8,
 };
 
 struct CommandEntry {
@@ -40,9 +43,12 @@ struct CommandLineValues {
   std::string port;
   std::string delay;
   std::string output;
+  std::string prune;
   bool extended = false;
   bool yes = false;
   bool noVerify = false;
+  bool noBackup = false;
+  bool force = false;
   bool json = false;
   bool quiet = false;
   bool trace = false;

@@ -17,6 +17,8 @@ Failure RunWrite(const Invocation& in, Console& console);
 Failure RunDives(const Invocation& in, Console& console);
 Failure RunDump(const Invocation& in, Console& console);
 Failure RunRestore(const Invocation& in, Console& console);
+Failure RunBackups(const Invocation& in, Console& console);
+Failure RunUndo(const Invocation& in, Console& console);
 Failure RunDoctor(const Invocation& in, Console& console);
 
 }  // namespace tidewren::cli

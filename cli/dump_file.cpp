@@ -16,6 +16,7 @@ namespace {
 
 constexpr const char* kFormat = "tidewren-dump";
 constexpr int kVersion = 1;
+constexpr DumpForm kForms[] = {DumpForm::kPlain, DumpForm::kExtended, DumpForm::kPartial};
 
 std::string Where(const JsonValue& value) {
   return "line " + std::to_string(value.line) + ", column " + std::to_string(value.column) + ": ";
@@ -57,16 +58,16 @@ bool ReadValue(const JsonValue& value, std::uint32_t limit, const std::string& w
 // Reads the members of an address-keyed object; `accept` says which addresses
 // belong there, `store` takes each value.
 template <typename Accept, typename Store>
-bool ReadAddressMap(const JsonValue& map, const char* member, const char* name,
+bool ReadAddressMap(const JsonValue& map, const char* member, const char* name, std::uint16_t last,
                     const std::vector<std::uint16_t>& required, Accept accept, Store store, std::string& error) {
   if (!ExpectKind(map, JsonValue::Kind::kObject, std::string("\"") + member + "\"", error)) return false;
   std::set<std::uint16_t> seen;
   for (const auto& [key, value] : map.members) {
     std::uint32_t address = 0;
     std::string ignored;
-    if (!ParseAddress(key, address, ignored) || address > kImageLast) {
+    if (!ParseAddress(key, address, ignored) || address > last) {
       return Fail(value, std::string("\"") + member + "\" has \"" + key + "\", which is not an address from 0x00 to " +
-                             HexAddress(kImageLast),
+                             HexAddress(last),
                   error);
     }
     const auto a = static_cast<std::uint16_t>(address);
@@ -80,28 +81,48 @@ bool ReadAddressMap(const JsonValue& map, const char* member, const char* name,
   return true;
 }
 
+bool ReadByte(const JsonValue& value, const std::string& what, std::uint8_t& byte, std::string& error) {
+  std::uint32_t read = 0;
+  if (!ReadValue(value, 0xFF, what, read, error)) return false;
+  byte = static_cast<std::uint8_t>(read);
+  return true;
+}
+
+// A partial dump's memory: any addresses, at least one, each a byte.
+bool ReadPartialMemory(const JsonValue& memory, Dump& dump, std::string& error) {
+  const auto accept = [](std::uint16_t, const JsonValue&, std::string&) { return true; };
+  const auto store = [&dump](std::uint16_t a, const JsonValue& value, std::string& err) {
+    return ReadByte(value, "memory " + HexAddress(a), dump.bytes[a], err);
+  };
+  if (!ReadAddressMap(memory, "memory", "memory", 0xFFFF, {}, accept, store, error)) return false;
+  if (dump.bytes.empty()) return Fail(memory, "\"memory\" of a partial dump holds no address", error);
+  return true;
+}
+
 bool ReadMemory(const JsonValue& memory, Dump& dump, std::string& error) {
+  if (dump.form == DumpForm::kPartial) return ReadPartialMemory(memory, dump, error);
+  const ImageForm form = ImageFormOf(dump.form);
   std::vector<std::uint16_t> required;
-  for (std::uint16_t a : FormAddresses(dump.form)) {
+  for (std::uint16_t a : FormAddresses(form)) {
     if (!IsWordByte(a)) required.push_back(a);
   }
-  const auto accept = [&dump](std::uint16_t a, const JsonValue& at, std::string& err) {
+  const auto accept = [form](std::uint16_t a, const JsonValue& at, std::string& err) {
     if (IsWordByte(a)) {
       return Fail(at, "memory " + HexAddress(a) + " belongs to a word; give it under \"words\"", err);
     }
-    if (!InForm(dump.form, a)) {
+    if (!InForm(form, a)) {
       return Fail(at, "memory " + HexAddress(a) + " is not part of a plain dump (only 0x1E to 0x4B and 0x53 to 0x70)",
                   err);
     }
     return true;
   };
   const auto store = [&dump](std::uint16_t a, const JsonValue& value, std::string& err) {
-    std::uint32_t byte = 0;
-    if (!ReadValue(value, 0xFF, "memory " + HexAddress(a), byte, err)) return false;
-    SetImageByte(dump.record, a, static_cast<std::uint8_t>(byte));
+    std::uint8_t byte = 0;
+    if (!ReadByte(value, "memory " + HexAddress(a), byte, err)) return false;
+    SetImageByte(dump.record, a, byte);
     return true;
   };
-  return ReadAddressMap(memory, "memory", "memory", required, accept, store, error);
+  return ReadAddressMap(memory, "memory", "memory", kImageLast, required, accept, store, error);
 }
 
 bool ReadWords(const JsonValue& words, Dump& dump, std::string& error) {
@@ -117,7 +138,7 @@ bool ReadWords(const JsonValue& words, Dump& dump, std::string& error) {
     SetWordValue(dump.record, a, static_cast<std::uint16_t>(word));
     return true;
   };
-  return ReadAddressMap(words, "words", "word", required, accept, store, error);
+  return ReadAddressMap(words, "words", "word", kImageLast, required, accept, store, error);
 }
 
 bool ReadHeader(const JsonValue& root, Dump& dump, std::string& error) {
@@ -130,43 +151,156 @@ bool ReadHeader(const JsonValue& root, Dump& dump, std::string& error) {
     return Fail(version ? *version : root, "\"version\" must be 1", error);
   }
   const JsonValue* form = root.Find("form");
-  if (form == nullptr || form->kind != JsonValue::Kind::kString ||
-      (form->text != "plain" && form->text != "extended")) {
-    return Fail(form ? *form : root, "\"form\" must be \"plain\" or \"extended\"", error);
+  for (DumpForm candidate : kForms) {
+    if (form != nullptr && form->kind == JsonValue::Kind::kString && form->text == DumpFormName(candidate)) {
+      dump.form = candidate;
+      return true;
+    }
   }
-  dump.form = form->text == "plain" ? ImageForm::kPlain : ImageForm::kExtended;
-  return true;
+  return Fail(form ? *form : root, "\"form\" must be \"plain\", \"extended\" or \"partial\"", error);
 }
 
+// The members every dump has, and those that only some have.
+const std::set<std::string> kRequired{"format", "version", "form", "memory"};
+const std::set<std::string> kOptional{"words", "backup"};
+
 bool CheckMemberNames(const JsonValue& root, std::string& error) {
-  static const std::set<std::string> kKnown{"format", "version", "form", "memory", "words"};
   std::set<std::string> seen;
   for (const auto& [key, value] : root.members) {
-    if (kKnown.count(key) == 0) return Fail(value, "unknown member \"" + key + "\"", error);
+    if (kRequired.count(key) == 0 && kOptional.count(key) == 0) {
+      return Fail(value, "unknown member \"" + key + "\"", error);
+    }
     if (!seen.insert(key).second) return Fail(value, "\"" + key + "\" is given twice", error);
   }
-  for (const std::string& key : kKnown) {
+  for (const std::string& key : kRequired) {
     if (seen.count(key) == 0) return Fail(root, "\"" + key + "\" is missing", error);
   }
   return true;
 }
 
+// A whole image has its words; a partial dump gives every byte under "memory".
+bool CheckWordsMember(const JsonValue& root, DumpForm form, std::string& error) {
+  const JsonValue* words = root.Find("words");
+  if (form == DumpForm::kPartial && words != nullptr) {
+    return Fail(*words, "a partial dump has no \"words\"; give their bytes under \"memory\"", error);
+  }
+  if (form != DumpForm::kPartial && words == nullptr) return Fail(root, "\"words\" is missing", error);
+  return true;
+}
+
+// "YYYY-MM-DDTHH:MM:SS.mmmZ", digits where digits belong.
+bool IsBackupTime(const std::string& text) {
+  static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd.dddZ";
+  if (text.size() != kShape.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
+// A command's name: lower-case letters and hyphens.
+bool IsCommandName(const std::string& text) {
+  if (text.empty() || text.size() > 32) return false;
+  for (char c : text) {
+    if (!((c >= 'a' && c <= 'z') || c == '-')) return false;
+  }
+  return true;
+}
+
+bool ReadText(const JsonValue& info, const char* name, std::string& text, std::string& error) {
+  const JsonValue* value = info.Find(name);
+  if (value == nullptr) return Fail(info, std::string("\"backup\" has no \"") + name + "\"", error);
+  if (!ExpectKind(*value, JsonValue::Kind::kString, std::string("\"") + name + "\"", error)) return false;
+  text = value->text;
+  return true;
+}
+
+bool ReadBackup(const JsonValue& root, Dump& dump, std::string& error) {
+  const JsonValue* info = root.Find("backup");
+  if (info == nullptr) return true;
+  if (!ExpectKind(*info, JsonValue::Kind::kObject, "\"backup\"", error)) return false;
+  static const std::set<std::string> kMembers{"command", "time", "port", "model"};
+  std::set<std::string> seen;
+  for (const auto& [key, value] : info->members) {
+    if (kMembers.count(key) == 0) return Fail(value, "unknown member \"" + key + "\" in \"backup\"", error);
+    if (!seen.insert(key).second) return Fail(value, "\"" + key + "\" is given twice", error);
+  }
+  BackupInfo backup;
+  if (!ReadText(*info, "command", backup.command, error) || !ReadText(*info, "time", backup.time, error) ||
+      !ReadText(*info, "port", backup.port, error)) {
+    return false;
+  }
+  if (!IsCommandName(backup.command)) return Fail(*info->Find("command"), "\"command\" is not a command's name", error);
+  if (!IsBackupTime(backup.time)) {
+    return Fail(*info->Find("time"), "\"time\" must read YYYY-MM-DDTHH:MM:SS.mmmZ", error);
+  }
+  const JsonValue* model = info->Find("model");
+  if (model == nullptr) return Fail(*info, "\"backup\" has no \"model\"", error);
+  if (!ReadByte(*model, "\"model\"", backup.model, error)) return false;
+  dump.backup = std::move(backup);
+  return true;
+}
+
+Json BackupJson(const BackupInfo& info) {
+  Json json;
+  json["command"] = info.command;
+  json["time"] = info.time;
+  json["port"] = info.port;
+  json["model"] = HexByte(info.model);
+  return json;
+}
+
 }  // namespace
 
-std::string FormatDump(const ComputerData& record, ImageForm form) {
-  Json memory = Json::object();
-  for (std::uint16_t a : FormAddresses(form)) {
-    if (!IsWordByte(a)) memory[HexAddress(a)] = HexByte(ImageByte(record, a));
+ImageForm ImageFormOf(DumpForm form) { return form == DumpForm::kExtended ? ImageForm::kExtended : ImageForm::kPlain; }
+
+const char* DumpFormName(DumpForm form) {
+  switch (form) {
+    case DumpForm::kPlain: return "plain";
+    case DumpForm::kExtended: return "extended";
+    case DumpForm::kPartial: return "partial";
   }
-  Json words = Json::object();
-  for (std::uint16_t a : kWordAddresses) words[HexAddress(a)] = WordValue(record, a);
-  Json dump;
-  dump["format"] = kFormat;
-  dump["version"] = kVersion;
-  dump["form"] = form == ImageForm::kPlain ? "plain" : "extended";
-  dump["memory"] = std::move(memory);
-  dump["words"] = std::move(words);
-  return JsonText(dump);
+  return "";
+}
+
+std::vector<std::uint16_t> DumpAddresses(const Dump& dump) {
+  if (dump.form != DumpForm::kPartial) return FormAddresses(ImageFormOf(dump.form));
+  std::vector<std::uint16_t> addresses;
+  for (const auto& [address, byte] : dump.bytes) addresses.push_back(address);
+  return addresses;
+}
+
+std::uint8_t DumpByte(const Dump& dump, std::uint16_t address) {
+  if (dump.form != DumpForm::kPartial) return ImageByte(dump.record, address);
+  const auto found = dump.bytes.find(address);
+  return found == dump.bytes.end() ? 0 : found->second;
+}
+
+std::string FormatDump(const ComputerData& record, ImageForm form) {
+  Dump dump;
+  dump.form = form == ImageForm::kPlain ? DumpForm::kPlain : DumpForm::kExtended;
+  dump.record = record;
+  return FormatDump(dump);
+}
+
+std::string FormatDump(const Dump& dump) {
+  Json memory = Json::object();
+  for (std::uint16_t a : DumpAddresses(dump)) {
+    if (dump.form == DumpForm::kPartial || !IsWordByte(a)) memory[HexAddress(a)] = HexByte(DumpByte(dump, a));
+  }
+  Json json;
+  json["format"] = kFormat;
+  json["version"] = kVersion;
+  json["form"] = DumpFormName(dump.form);
+  if (dump.backup) json["backup"] = BackupJson(*dump.backup);
+  json["memory"] = std::move(memory);
+  if (dump.form != DumpForm::kPartial) {
+    Json words = Json::object();
+    for (std::uint16_t a : kWordAddresses) words[HexAddress(a)] = WordValue(dump.record, a);
+    json["words"] = std::move(words);
+  }
+  return JsonText(json);
 }
 
 bool ParseDump(std::string_view text, Dump& dump, std::string& error) {
@@ -178,8 +312,9 @@ bool ParseDump(std::string_view text, Dump& dump, std::string& error) {
   if (!ParseJson(text, root, error)) return false;
   Dump parsed;
   if (!ExpectKind(root, JsonValue::Kind::kObject, "the dump", error) || !CheckMemberNames(root, error) ||
-      !ReadHeader(root, parsed, error) || !ReadMemory(*root.Find("memory"), parsed, error) ||
-      !ReadWords(*root.Find("words"), parsed, error)) {
+      !ReadHeader(root, parsed, error) || !CheckWordsMember(root, parsed.form, error) ||
+      !ReadBackup(root, parsed, error) || !ReadMemory(*root.Find("memory"), parsed, error) ||
+      (parsed.form != DumpForm::kPartial && !ReadWords(*root.Find("words"), parsed, error))) {
     return false;
   }
   dump = parsed;

@@ -22,7 +22,8 @@ goes to standard output too, as JSON.
 
 Exit status:
   0  success
-  1  restore declined, the result could not be written, or doctor found a problem
+  1  not done: restore or undo declined or refused, a file not written, or doctor
+     found a problem
   2  usage: a bad command line or dump file (no port was opened)
   3  port: the serial port could not be opened or set up
   4  interface: the port opened, but the interface did not answer the probe
@@ -93,12 +94,14 @@ nothing answers), reads the model code at 0x24 and prints the model it names:
 Vyper (0x0A), Gekko (0x0D), or the code in hex.
 )TXT";
 
-constexpr const char* kSetModelHelp = R"TXT(Usage: tidewren-cli set-model --port PORT [--delay N] [--json] vyper|gekko
+constexpr const char* kSetModelHelp = R"TXT(Usage: tidewren-cli set-model --port PORT [--delay N] [--no-backup] [--json] vyper|gekko
 
 Writes the model code at 0x24 (vyper 0x0A, gekko 0x0D) as the window does,
 with the same status texts and pauses: Beginning Procedure, Searching for
 Interface, Comm Opened Successfully!, Setting Computer Type, Finished. Then
 reads 0x24 again and fails (exit 5) unless it holds the code. Prints the model.
+Before the write it reads 0x24 and backs it up (see backups); --no-backup
+skips both.
 )TXT";
 
 constexpr const char* kReadHelp = R"TXT(Usage: tidewren-cli read --port PORT [--extended] [--delay N] [--json] ADDRESS [COUNT]
@@ -108,12 +111,14 @@ them as a hex dump. Without --extended the start address must lie in 0x1E to
 0x70.
 )TXT";
 
-constexpr const char* kWriteHelp = R"TXT(Usage: tidewren-cli write --port PORT [--extended] [--delay N] [--no-verify] [--json] ADDRESS BYTE...
+constexpr const char* kWriteHelp = R"TXT(Usage: tidewren-cli write --port PORT [--extended] [--delay N] [--no-verify] [--no-backup] [--json] ADDRESS BYTE...
 
 Writes 1 to 32 hexadecimal bytes from the hexadecimal ADDRESS on, then reads
 them back and fails (exit 5) unless the dive computer holds them; --no-verify
-skips that read. Without --extended the start address must lie in 0x1E to
-0x70. Prints nothing unless --json is given.
+skips that read. Before the write it reads the bytes it is about to
+overwrite (and the model code at 0x24, unless they take it in) and backs them
+up (see backups); --no-backup skips both. Without --extended the start
+address must lie in 0x1E to 0x70. Prints nothing unless --json is given.
 )TXT";
 
 constexpr const char* kDivesHelp = R"TXT(Usage: tidewren-cli dives --port PORT [--delay N] [--output FILE]
@@ -133,15 +138,40 @@ form holds 0x1E to 0x4B and 0x53 to 0x70, the extended form (--extended) all of
 which "words" gives by value (0x1E, 0x20, 0x22, 0x5C, 0x5E, 0x66, 0x68).
 )TXT";
 
-constexpr const char* kRestoreHelp = R"TXT(Usage: tidewren-cli restore --port PORT [--yes] [--delay N] [--no-verify] [--json] FILE
+constexpr const char* kRestoreHelp = R"TXT(Usage: tidewren-cli restore --port PORT [--yes] [--delay N] [--no-verify] [--no-backup] [--json] FILE
 
-Uploads a dump file written by dump, in the form the file names. First reads
-the dive computer's memory and shows each byte that changes (address: old ->
-new); then asks before it writes, unless --yes is given. Without --yes,
-standard input must be a terminal. A dump that changes nothing is not written.
+Uploads a dump file written by dump, or a backup, in the form the file names
+(a backup of chosen addresses writes those alone). First reads the dive
+computer's memory and shows each byte that changes (address: old -> new);
+then asks before it writes, unless --yes is given. Without --yes, standard
+input must be a terminal. A dump that changes nothing is not written. Before
+writing it backs up what it overwrites (see backups; --no-backup: not).
 After writing it reads the memory back and fails (exit 5), naming the bytes
 the dive computer did not keep, unless it holds the dump; --no-verify skips
 that read.
+)TXT";
+
+constexpr const char* kBackupsHelp = R"TXT(Usage: tidewren-cli backups [--prune N] [--json]
+
+Lists the backups that set-model, write, restore and undo made before they
+wrote, newest first, one per line: its name, when (UTC), the command, the
+port, the model code the dive computer held once the command had written,
+and the bytes backed up. --prune N keeps the newest N and deletes the others.
+
+The backups are kept in $XDG_DATA_HOME/tidewren/backups (by default
+~/.local/share/tidewren/backups; on Windows %LOCALAPPDATA%\Tidewren\backups),
+which only its owner may change; one that others could change is refused.
+Each is a dump file that restore and undo can write back.
+)TXT";
+
+constexpr const char* kUndoHelp = R"TXT(Usage: tidewren-cli undo --port PORT [--yes] [--force] [--delay N] [--no-verify] [--no-backup] [--json] [BACKUP]
+
+Writes the newest backup back, or BACKUP (a name that backups lists, or the
+path of a backup file), as restore writes a dump file: it shows what changes
+and asks unless --yes is given, backs up what it overwrites (so that a second
+undo puts it back), and reads the memory back unless --no-verify is given.
+It refuses (exit 1) a dive computer whose model code is not the one the
+backup names, unless --force is given.
 )TXT";
 
 }  // namespace
@@ -157,6 +187,8 @@ std::string HelpText(Command command) {
     case Command::kDives: return kDivesHelp;
     case Command::kDump: return kDumpHelp;
     case Command::kRestore: return kRestoreHelp;
+    case Command::kBackups: return kBackupsHelp;
+    case Command::kUndo: return kUndoHelp;
     default: break;
   }
   CommandLine commandLine;

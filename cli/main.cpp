@@ -30,6 +30,8 @@ Failure Run(const Invocation& in, Console& console) {
     case Command::kDives: return RunDives(in, console);
     case Command::kDump: return RunDump(in, console);
     case Command::kRestore: return RunRestore(in, console);
+    case Command::kBackups: return RunBackups(in, console);
+    case Command::kUndo: return RunUndo(in, console);
     case Command::kDoctor: return RunDoctor(in, console);
     default: return {};
   }

@@ -82,6 +82,10 @@ bool ParseDelay(const std::string& text, int& delay, std::string& error) {
   return ParseDecimal(text, protocol::kDelayMin, protocol::kDelayMax, "the delay", delay, error);
 }
 
+bool ParseKeptCount(const std::string& text, int& kept, std::string& error) {
+  return ParseDecimal(text, 0, kMaxKept, "the number of backups to keep", kept, error);
+}
+
 bool ParseModel(const std::string& text, std::uint8_t& code, std::string& error) {
   std::string lower;
   for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

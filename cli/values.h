@@ -26,6 +26,9 @@ bool ParseByte(const std::string& text, std::uint8_t& value, std::string& error)
 // Decimal.
 bool ParseCount(const std::string& text, int& count, std::string& error);
 bool ParseDelay(const std::string& text, int& delay, std::string& error);
+// How many backups --prune keeps: 0 to kMaxKept.
+inline constexpr int kMaxKept = 1000000;
+bool ParseKeptCount(const std::string& text, int& kept, std::string& error);
 
 // "vyper" or "gekko", in any case.
 bool ParseModel(const std::string& text, std::uint8_t& code, std::string& error);

@@ -54,6 +54,14 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   [[nodiscard]] int Open(const std::string& path);
+  // A new file that nothing is at yet, for the user alone (mode 0600 on
+  // POSIX systems; on Windows the permissions the directory hands down):
+  // refused with EEXIST (ERROR_FILE_EXISTS) when any entry has the name, a
+  // symbolic link included. Its temporary is made as Open makes one, and
+  // Commit puts it at the name without following or replacing whatever may
+  // have appeared there meanwhile: that fails with EEXIST
+  // (ERROR_ALREADY_EXISTS) and leaves it alone.
+  [[nodiscard]] int OpenNew(const std::string& path);
   // Appends to what the file will hold; may be called more than once.
   [[nodiscard]] int Write(std::string_view contents);
   [[nodiscard]] int Commit();
@@ -73,6 +81,7 @@ class OutputFile {
 
   std::intptr_t handle_ = -1;  // a descriptor, or a HANDLE; -1 is none on both
   bool inPlace_ = false;
+  bool createOnly_ = false;  // OpenNew: Commit never replaces the target
   NativePath target_;     // what the temporary is renamed over
   NativePath temporary_;  // empty when writing in place
 };

@@ -27,9 +27,9 @@ std::string DirectoryOf(const std::string& path) {
 
 // Opens a new file beside `path`, named ".<name>.<random>.tmp". O_EXCL makes
 // the open fail on any existing entry, a symlink included, and O_NOFOLLOW
-// keeps it that way for a dangling one; mode 0666 lets the kernel apply the
-// umask (and a default ACL), as for any newly created file.
-int CreateTemporary(const std::string& path, std::string& temporary) {
+// keeps it that way for a dangling one; the kernel applies the umask (and a
+// default ACL) to `mode`, as for any newly created file.
+int CreateTemporary(const std::string& path, std::string& temporary, mode_t mode) {
   const std::size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -39,7 +39,7 @@ int CreateTemporary(const std::string& path, std::string& temporary) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(tag));
     temporary = directory + "." + name + suffix;
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -114,6 +114,7 @@ void OutputFile::Discard() {
   temporary_.clear();
   target_.clear();
   inPlace_ = false;
+  createOnly_ = false;
 }
 
 int OutputFile::Open(const std::string& path) {
@@ -173,7 +174,7 @@ int OutputFile::Open(const std::string& path) {
     inPlace_ = true;
     return 0;
   }
-  const int fd = CreateTemporary(target_, temporary_);
+  const int fd = CreateTemporary(target_, temporary_, 0666);
   if (fd < 0) {
     const int error = errno;
     temporary_.clear();
@@ -181,6 +182,30 @@ int OutputFile::Open(const std::string& path) {
     return error;
   }
   handle_ = fd;
+  return 0;
+}
+
+int OutputFile::OpenNew(const std::string& path) {
+  Discard();
+  if (path.empty()) return ENOENT;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  const int fd = CreateTemporary(path, temporary_, 0600);
+  if (fd < 0) {
+    const int error = errno;
+    temporary_.clear();
+    return error;
+  }
+  handle_ = fd;
+  // The mode is exactly 0600 whatever the umask would have left of it.
+  if (::fchmod(fd, 0600) != 0) {
+    const int error = errno;
+    Discard();
+    return error;
+  }
+  target_ = path;
+  createOnly_ = true;
   return 0;
 }
 
@@ -202,11 +227,15 @@ int OutputFile::Commit() {
     Discard();
     return error;
   }
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+  // link() fails on any entry at the target, a symbolic link included, where
+  // rename() would replace it.
+  if ((createOnly_ ? ::link(temporary_.c_str(), target_.c_str()) : ::rename(temporary_.c_str(), target_.c_str())) !=
+      0) {
     error = errno;
     Discard();
     return error;
   }
+  if (createOnly_) ::unlink(temporary_.c_str());
   temporary_.clear();
   error = SyncDirectoryOf(target_);
   Discard();

@@ -85,6 +85,7 @@ void OutputFile::Discard() {
   temporary_.clear();
   target_.clear();
   inPlace_ = false;
+  createOnly_ = false;
 }
 
 int OutputFile::Open(const std::string& path) {
@@ -144,6 +145,23 @@ int OutputFile::Open(const std::string& path) {
   return 0;
 }
 
+int OutputFile::OpenNew(const std::string& path) {
+  Discard();
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  const std::wstring wide = Wide(path);
+  // The attributes of whatever has the name, a link itself and not what it names.
+  if (GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) return ERROR_FILE_EXISTS;
+  if (const DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND) return static_cast<int>(error);
+  std::wstring temporary;
+  const HANDLE file = CreateTemporary(wide, temporary);
+  if (file == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+  handle_ = FromHandle(file);
+  target_ = wide;
+  temporary_ = temporary;
+  createOnly_ = true;
+  return 0;
+}
+
 int OutputFile::Write(std::string_view contents) {
   if (handle_ == -1) return ERROR_INVALID_HANDLE;
   return WriteAll(AsHandle(handle_), contents) ? 0 : static_cast<int>(GetLastError());
@@ -160,7 +178,7 @@ int OutputFile::Commit() {
   if (!CloseHandle(file) && error == 0) error = GetLastError();
   if (!inPlace_ && error == 0 &&
       !MoveFileExW(temporary_.c_str(), target_.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                   (createOnly_ ? 0 : MOVEFILE_REPLACE_EXISTING) | MOVEFILE_WRITE_THROUGH)) {
     error = GetLastError();
   }
   if (!inPlace_ && error == 0) temporary_.clear();  // moved: nothing left to remove

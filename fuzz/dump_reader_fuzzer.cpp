@@ -46,10 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   Dump again;
-  if (!tidewren::cli::ParseDump(tidewren::cli::FormatDump(dump.record, dump.form), again, error)) std::abort();
-  if (again.form != dump.form) std::abort();
+  if (!tidewren::cli::ParseDump(tidewren::cli::FormatDump(dump), again, error)) std::abort();
+  if (again.form != dump.form || again.bytes != dump.bytes) std::abort();
   for (std::uint16_t a = 0; a <= tidewren::cli::kImageLast; ++a) {
     if (tidewren::cli::ImageByte(again.record, a) != tidewren::cli::ImageByte(dump.record, a)) std::abort();
+  }
+  if (again.backup.has_value() != dump.backup.has_value()) std::abort();
+  if (dump.backup && (again.backup->command != dump.backup->command || again.backup->time != dump.backup->time ||
+                      again.backup->port != dump.backup->port || again.backup->model != dump.backup->model)) {
+    std::abort();
   }
   return 0;
 }

@@ -14,34 +14,18 @@
 #include <limits>
 
 #include "common/printable_text.h"
+#include "common/private_directory_posix.h"
 
 namespace tidewren::ports {
 
 namespace {
 
+using common::Fd;
+using common::ReadBounded;
+
 // An entry holds at most two lines (port and symlink) of fewer than PATH_MAX
 // bytes each; a longer file is not one of ours and is not read further.
 constexpr std::size_t kMaxEntryBytes = 2 * PATH_MAX;
-
-// Closes a descriptor when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 bool Exists(const std::string& path) {
   struct stat st {};
@@ -49,78 +33,6 @@ bool Exists(const std::string& path) {
 }
 
 bool ProcessAlive(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
-
-// Splits ".../tidewren/ports" into its parent and its last component.
-void SplitPath(std::string path, std::string& parent, std::string& leaf) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    parent = ".";
-    leaf = path;
-  } else {
-    parent = slash == 0 ? "/" : path.substr(0, slash);
-    leaf = path.substr(slash + 1);
-  }
-}
-
-std::string NotPrivate(const std::string& shown, const std::string& reason) {
-  return shown + " is not a private directory of this user (" + reason + ")";
-}
-
-// Opens `name` (relative to `at`) as a directory that only this user can
-// change: a real directory, not a symlink, owned by getuid(), without group or
-// other write permission. The checks are made on the open descriptor, so the
-// directory cannot be swapped between check and use. Returns -1 with `why`
-// empty when there is no such entry, or -1 with `why` set when there is one
-// that cannot be trusted.
-int OpenPrivateDirectory(int at, const std::string& name, const std::string& shown, std::string& why) {
-  why.clear();
-  Fd fd(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (fd.get() < 0) {
-    const int error = errno;
-    if (error == ENOENT) return -1;
-    struct stat st {};
-    if ((error == ELOOP || error == ENOTDIR) && ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      why = NotPrivate(shown, S_ISLNK(st.st_mode) ? "a symbolic link" : "not a directory");
-    } else {
-      why = NotPrivate(shown, std::strerror(error));
-    }
-    return -1;
-  }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) {
-    why = NotPrivate(shown, std::strerror(errno));
-  } else if (!S_ISDIR(st.st_mode)) {
-    why = NotPrivate(shown, "not a directory");
-  } else if (st.st_uid != ::getuid()) {
-    why = NotPrivate(shown, "owned by user " + std::to_string(st.st_uid));
-  } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    why = NotPrivate(shown, "writable by group or others");
-  }
-  return why.empty() ? fd.release() : -1;
-}
-
-// Opens the ports directory after checking it and its parent. Returns -1 with
-// `why` empty when either does not exist.
-int OpenPortsDirectory(const std::string& directory, std::string& why) {
-  std::string parent, leaf;
-  SplitPath(directory, parent, leaf);
-  const Fd parentFd(OpenPrivateDirectory(AT_FDCWD, parent, parent, why));
-  if (parentFd.get() < 0) return -1;
-  return OpenPrivateDirectory(parentFd.get(), leaf, directory, why);
-}
-
-// Creates `name` under `at` with mode 0700 unless it exists, then opens it as
-// OpenPrivateDirectory does.
-int MakePrivateDirectory(int at, const std::string& name, const std::string& shown, std::string& error) {
-  if (::mkdirat(at, name.c_str(), 0700) != 0 && errno != EEXIST) {
-    error = "cannot create " + shown + ": " + std::strerror(errno);
-    return -1;
-  }
-  const int fd = OpenPrivateDirectory(at, name, shown, error);
-  if (fd < 0 && error.empty()) error = "cannot open " + shown + ": " + std::strerror(ENOENT);
-  return fd;
-}
 
 // The pid an entry's name stands for: all digits and within pid_t, else 0.
 // (A value wrapped negative would make kill() address a process group.)
@@ -132,22 +44,6 @@ long PidOf(const char* name) {
   }
   const long long pid = std::strtoll(name, nullptr, 10);
   return pid <= std::numeric_limits<pid_t>::max() ? static_cast<long>(pid) : 0;
-}
-
-// Reads the whole of a file no longer than `limit`; false if it is longer or unreadable.
-bool ReadBounded(int fd, std::size_t limit, std::string& text) {
-  text.assign(limit + 1, '\0');
-  std::size_t size = 0;
-  while (size < text.size()) {
-    const ssize_t got = ::read(fd, text.data() + size, text.size() - size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;
-    size += static_cast<std::size_t>(got);
-  }
-  if (size > limit) return false;
-  text.resize(size);
-  return true;
 }
 
 bool ValidLine(const std::string& line) {
@@ -184,7 +80,7 @@ bool WriteAll(int fd, const std::string& text) {
 // is simply empty.
 std::vector<PortAnnouncement> ReadAnnouncementsIn(const std::string& directory, std::string& refused) {
   std::vector<PortAnnouncement> found;
-  const Fd portsFd(OpenPortsDirectory(directory, refused));
+  const Fd portsFd(common::OpenPrivateDirectoryPath(directory, refused));
   if (portsFd.get() < 0) return found;
   // fdopendir takes over the descriptor it is given: give it a copy, so that
   // portsFd stays ours for openat and unlinkat.
@@ -243,11 +139,7 @@ bool Announcement::Publish(const std::string& port, const std::string& link, std
     return false;
   }
   const std::string directory = AnnounceDirectory();
-  std::string parent, leaf;
-  SplitPath(directory, parent, leaf);
-  const Fd parentFd(MakePrivateDirectory(AT_FDCWD, parent, parent, error));
-  if (parentFd.get() < 0) return false;
-  Fd portsFd(MakePrivateDirectory(parentFd.get(), leaf, directory, error));
+  Fd portsFd(common::MakePrivateDirectoryPath(directory, error));
   if (portsFd.get() < 0) return false;
 
   // Written under a temporary name and renamed into place, so that a reader

@@ -29,6 +29,9 @@ cli=$build/cli/tidewren-cli
 
 work=$(mktemp -d)
 trap 'stop_sim || true; rm -rf "$work"' EXIT
+# The backup set-model makes of the emulator's model code goes with the
+# emulator, not among the user's own backups.
+export XDG_DATA_HOME=$work/data
 
 if ! start_sim "$sim" "$work" --model gekko --dives 3 --save "$work/memory.bin"; then
   echo "run: tidewren-sim did not start:" >&2

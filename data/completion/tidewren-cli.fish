@@ -3,7 +3,8 @@
 # Completes the commands, the options each command takes, the serial ports
 # after --port (those `tidewren-cli ports` lists, emulated ones included,
 # auto, and the usual serial device names), the delays 1 to 12, file names after
-# --output and for restore, the models for set-model and the commands for help.
+# --output and for restore, the models for set-model, the backups (those
+# `tidewren-cli backups` lists) for undo and the commands for help.
 # Options may stand before or after the command, and a short option's value
 # is completed after a group of them too (-qp). The bash and zsh completions
 # offer the same.
@@ -18,7 +19,7 @@ function __tidewren_cli_words
             set skip 0
         else if test $ended -eq 0; and string match -q -- '-*' $word
             test "$word" = --; and set ended 1
-            string match -qr -- '^(-[xyqvh]*[pdo]|--port|--delay|--output)$' $word; and set skip 1
+            string match -qr -- '^(-[xyqvh]*[pdo]|--port|--delay|--output|--prune)$' $word; and set skip 1
         else
             printf '%s\n' $word
         end
@@ -32,15 +33,21 @@ function __tidewren_cli_takes
     test -z "$command"; and return 0
     switch $argv[1]
         case port delay
-            contains -- $command probe set-model read write dives dump restore
+            contains -- $command probe set-model read write dives dump restore undo
         case extended
             contains -- $command read write dump
         case output
             contains -- $command dives dump
         case yes
-            test $command = restore
+            contains -- $command restore undo
         case no-verify
-            contains -- $command write restore
+            contains -- $command write restore undo
+        case no-backup
+            contains -- $command set-model write restore undo
+        case force
+            test $command = undo
+        case prune
+            test $command = backups
         case '*'
             return 1
     end
@@ -54,6 +61,16 @@ function __tidewren_cli_at
         test (count $words) -eq 0
     else
         test (count $words) -eq 1; and test "$words[1]" = $argv[1]
+    end
+end
+
+# The backups for undo: the names the tool lists, newest first.
+function __tidewren_cli_backups
+    set -l tool (commandline -opc)[1]
+    string match -q -- '*/*' $tool; and test -x $tool; or set tool tidewren-cli  # a path as typed, else the one on $PATH
+    command -q -- $tool; or return
+    for line in ($tool backups 2>/dev/null)
+        string replace -r -- '  .*$' '' $line
     end
 end
 
@@ -94,6 +111,8 @@ set -l __tidewren_cli_commands \
     dives 'download the logged dives as JSON' \
     dump 'download memory 0 to 112 as a dump file (JSON)' \
     restore 'upload a dump file, after showing what changes' \
+    backups 'list the backups made before each write, newest first' \
+    undo 'write the newest backup (or BACKUP) back' \
     help "show the tool's help, or a command's"
 for i in (seq 1 2 (count $__tidewren_cli_commands))
     set -l name $__tidewren_cli_commands[$i]
@@ -118,9 +137,13 @@ complete -c tidewren-cli -n '__tidewren_cli_takes extended' -s x -l extended \
     -d 'read, write: every address; dump: the extended form'
 complete -c tidewren-cli -n '__tidewren_cli_takes output' -s o -l output -r -F \
     -d 'write to FILE instead of standard output'
-complete -c tidewren-cli -n '__tidewren_cli_takes yes' -s y -l yes -d 'restore: write without asking'
+complete -c tidewren-cli -n '__tidewren_cli_takes yes' -s y -l yes -d 'restore, undo: write without asking'
 complete -c tidewren-cli -n '__tidewren_cli_takes no-verify' -l no-verify -d 'do not read the written bytes back'
+complete -c tidewren-cli -n '__tidewren_cli_takes no-backup' -l no-backup -d 'do not back up the bytes about to be written'
+complete -c tidewren-cli -n '__tidewren_cli_takes force' -l force -d 'undo: write the backup even if the model code differs'
+complete -c tidewren-cli -n '__tidewren_cli_takes prune' -l prune -x -d 'keep the newest N backups, delete the others'
 
 # The arguments.
 complete -c tidewren-cli -n '__tidewren_cli_at set-model' -a 'vyper gekko' -d model
 complete -c tidewren-cli -n '__tidewren_cli_at restore' -F -d 'dump file'
+complete -c tidewren-cli -n '__tidewren_cli_at undo' -a '(__tidewren_cli_backups)' -d backup

@@ -176,6 +176,23 @@ expect_none "tidewren-cli restore --port P dump-one.json " dump-one.json dump-tw
 expect "tidewren-cli dump -xqo dump-o" dump-one.json
 expect "tidewren-cli restore -p P -- -"  # after --, no options
 
+# Backups for undo: the names tidewren-cli backups lists; none after the
+# first argument, nor for --prune's number.
+export XDG_DATA_HOME=$work/data
+backups=$XDG_DATA_HOME/tidewren/backups
+mkdir -p "$backups" && chmod 700 "$XDG_DATA_HOME/tidewren" "$backups"
+backup=20250601T120000.123Z-write-0a1b2c3d.json
+cat >"$backups/$backup" <<'EOF'
+{"format": "tidewren-dump", "version": 1, "form": "partial",
+ "backup": {"command": "write", "time": "2025-06-01T12:00:00.123Z", "port": "/dev/ttyUSB0", "model": "0x0D"},
+ "memory": {"0x40": "0x12"}}
+EOF
+grep -q "^$backup  " <(tidewren-cli backups) || fail "tidewren-cli backups does not list $backup"
+expect "tidewren-cli undo --port P " "$backup"
+expect "tidewren-cli undo -yp P 2025" "$backup"
+expect_none "tidewren-cli undo -p P $backup " "$backup"
+expect "tidewren-cli backups --prune "
+
 # Ports: a running emulator's port, as tidewren-cli ports announces it.
 if ! start_sim "$sim" "$work" --dives 0; then
   fail "tidewren-sim printed no port: $(cat "$work/sim.err")"

@@ -110,6 +110,36 @@ TEST(Arguments, HelpWinsOverMistakes) {
   EXPECT_EQ(in.command, Command::kRead);
 }
 
+TEST(Arguments, BackupsUndoAndTheBackupOptions) {
+  Invocation in;
+  ASSERT_FALSE(Parse({"undo", "-p", "P", "--force", "--no-backup", "-y", "20250601T120000.123Z-write-0a1b2c3d.json"}, in)
+                   .failed());
+  EXPECT_EQ(in.command, Command::kUndo);
+  EXPECT_EQ(in.backupName, "20250601T120000.123Z-write-0a1b2c3d.json");
+  EXPECT_TRUE(in.force);
+  EXPECT_FALSE(in.backup);
+  EXPECT_TRUE(in.yes);
+  Invocation newest;
+  ASSERT_FALSE(Parse({"undo", "-p", "P"}, newest).failed());
+  EXPECT_EQ(newest.backupName, "");
+  EXPECT_FALSE(newest.force);
+  EXPECT_TRUE(newest.backup) << "a backup is made unless --no-backup says not to";
+
+  Invocation listing;
+  ASSERT_FALSE(Parse({"backups"}, listing).failed());
+  EXPECT_EQ(listing.prune, -1) << "without --prune nothing is deleted";
+  ASSERT_FALSE(Parse({"backups", "--prune", "0"}, listing).failed());
+  EXPECT_EQ(listing.prune, 0);
+  for (const char* command : {"set-model", "write", "restore"}) {
+    std::vector<std::string> words{command, "-p", "P", "--no-backup"};
+    words.push_back(std::string(command) == "set-model" ? "vyper" : std::string(command) == "write" ? "40" : "f");
+    if (std::string(command) == "write") words.push_back("1");
+    Invocation taken;
+    ASSERT_FALSE(Parse(words, taken).failed()) << command;
+    EXPECT_FALSE(taken.backup) << command;
+  }
+}
+
 struct BadLine {
   std::vector<std::string> words;
   const char* message;
@@ -159,7 +189,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"ports", "--json=1"}, "takes no value"},
         BadLine{{"ports", "--json=false"}, "takes no value"},
         BadLine{{"restore", "-p", "P"}, "missing arguments"},
-        BadLine{{"help", "nothing"}, "unknown command \"nothing\""}));
+        BadLine{{"help", "nothing"}, "unknown command \"nothing\""},
+        BadLine{{"probe", "-p", "P", "--no-backup"}, "--no-backup does not apply to probe"},
+        BadLine{{"restore", "-p", "P", "--force", "f"}, "--force does not apply to restore"},
+        BadLine{{"undo", "--prune", "2", "-p", "P"}, "--prune does not apply to undo"},
+        BadLine{{"undo", "-p", "P", "one", "two"}, "too many arguments"},
+        BadLine{{"undo"}, "undo needs --port"},
+        BadLine{{"backups", "--prune"}, "needs a value"},
+        BadLine{{"backups", "--prune", "-1"}, "the number of backups to keep must be a whole number from 0"},
+        BadLine{{"backups", "--prune", "ten"}, "the number of backups to keep must be"},
+        BadLine{{"backups", "old"}, "too many arguments"}));
 
 // TIDEWREN_PORT stands in for --port; a given --port wins. Each case sets or
 // clears the variable and puts back what was there.

@@ -79,7 +79,10 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class JsonFailure : public ::testing::TestWithParam<FailureCase> {
  protected:
-  void SetUp() override { ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1); }
+  void SetUp() override {
+    ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", dir_.File("data").c_str(), 1);  // set-model's backups
+  }
 
   // One run, with a fresh emulator where the case needs one.
   ProcessResult Run(const std::vector<std::string>& extra) {
@@ -142,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"OutputIsADirectory", {}, {"dives", "--port", "/nonexistent/ttyUSB7", "-o", "{dir}"}, 1,
                     "failed", "Is a directory", -1},
         FailureCase{"InterfaceSilent", {"--silent"}, {"probe", "--port", kPort}, 4, "interface", "Not Detected", -1},
-        FailureCase{"TransferModelNotKept", {"--drop-writes"}, {"set-model", "--port", kPort, "vyper"}, 5,
+        // Without a backup, whose name (its time) would differ between the two runs.
+        FailureCase{"TransferModelNotKept", {"--drop-writes"}, {"set-model", "--port", kPort, "--no-backup", "vyper"}, 5,
                     "transfer", "after the write", -1},
         FailureCase{"TransferInTheSecondDive", {"--dives", "3", "--silent-in-dive", "2"}, {"dives", "--port", kPort},
                     5, "transfer", "downloading the dives", 1}),

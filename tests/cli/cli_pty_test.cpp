@@ -22,8 +22,12 @@ constexpr std::size_t kModelAddress = 0x24;
 
 class CliOnPty : public ::testing::Test {
  protected:
-  // Emulators announce their ports in a directory of this test's own.
-  void SetUp() override { ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1); }
+  // Emulators announce their ports, and the commands keep their backups, in
+  // directories of this test's own.
+  void SetUp() override {
+    ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", dir_.File("data").c_str(), 1);
+  }
 
   std::string Image() const { return dir_.File("memory.bin"); }
   std::vector<std::string> SimArgs(std::vector<std::string> more) const {
@@ -85,8 +89,9 @@ TEST_F(CliOnPty, SetModelTurnsAGekkoIntoAVyperAndBack) {
 }
 
 TEST_F(CliOnPty, SetModelFailsClearlyWhenTheConfirmingReadFails) {
-  // Answers: 1 the probe, 2 the write enable, 3 the write, 4 the confirming read.
-  SimProcess sim(SimArgs({"--model", "gekko", "--bad-checksum", "4"}));
+  // Answers: 1 the probe, 2 the read of 0x24 for the backup, 3 the write
+  // enable, 4 the write, 5 the confirming read.
+  SimProcess sim(SimArgs({"--model", "gekko", "--bad-checksum", "5"}));
   const ProcessResult r = RunCli({"set-model", "--port", sim.port(), "vyper"});
   EXPECT_EQ(r.exitCode, 5) << r.err;
   EXPECT_TRUE(r.out.empty()) << r.out;

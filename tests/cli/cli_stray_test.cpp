@@ -65,7 +65,10 @@ std::vector<std::uint16_t> Differences(const ComputerData& dumped, const std::ve
 
 class CliStrayBytes : public ::testing::TestWithParam<int> {
  protected:
-  void SetUp() override { ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1); }
+  void SetUp() override {
+    ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", dir_.File("data").c_str(), 1);  // restore's backups
+  }
   TempDir dir_;
 };
 

@@ -18,7 +18,10 @@ namespace {
 
 class CliTransfers : public ::testing::Test {
  protected:
-  void SetUp() override { ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1); }
+  void SetUp() override {
+    ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", dir_.File("data").c_str(), 1);  // the backups of restore and write
+  }
   std::string Image() const { return dir_.File("memory.bin"); }
   TempDir dir_;
 };
@@ -112,7 +115,7 @@ TEST_F(CliTransfers, RestoreOfAnEditedDumpChangesExactlyTheEditedAddresses) {
   Dump dump;
   std::string error;
   ASSERT_TRUE(LoadDump(dumpFile, dump, error)) << error;
-  ASSERT_EQ(dump.form, ImageForm::kExtended);
+  ASSERT_EQ(dump.form, DumpForm::kExtended);
   for (std::uint16_t a = 0; a <= kImageLast; ++a) {
     ASSERT_EQ(ImageByte(dump.record, a), original[a]) << "dump of address " << a;
   }

@@ -56,7 +56,8 @@ TEST(DumpFile, RoundTripKeepsEveryByteOfBothForms) {
     Dump dump;
     std::string error;
     ASSERT_TRUE(ParseDump(FormatDump(record, form), dump, error)) << error;
-    EXPECT_EQ(dump.form, form);
+    EXPECT_EQ(ImageFormOf(dump.form), form);
+    EXPECT_NE(dump.form, DumpForm::kPartial);
     for (std::uint16_t a = 0; a <= kImageLast; ++a) {
       EXPECT_EQ(ImageByte(dump.record, a), InForm(form, a) ? ImageByte(record, a) : 0) << "address " << a;
     }
@@ -123,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadDump{"DeepNesting", "", std::string(10000, '['), "nested deeper than 32"},
         BadDump{"WrongFormat", "tidewren-dump", "something-else", "not a dump file"},
         BadDump{"WrongVersion", "\"version\": 1", "\"version\": 2", "\"version\" must be 1"},
-        BadDump{"WrongForm", "\"plain\"", "\"partial\"", "\"form\" must be"},
+        BadDump{"WrongForm", "\"plain\"", "\"whole\"", "\"form\" must be"},
         BadDump{"UnknownMember", "\"version\": 1", "\"version\": 1, \"extra\": 0", "unknown member \"extra\""},
         BadDump{"DuplicateMember", "\"version\": 1", "\"version\": 1, \"version\": 1", "\"version\" is given twice"},
         BadDump{"MissingMember", "\"version\": 1,", "", "\"version\" is missing"},
@@ -147,6 +148,92 @@ INSTANTIATE_TEST_SUITE_P(
         BadDump{"MissingWord", "\"0x1E\": 0,", "", "word 0x1E is missing"},
         BadDump{"WordsNotAnObject", "\"words\": {", "\"words\": [", "expected"}),
     [](const ::testing::TestParamInfo<BadDump>& info) { return std::string(info.param.name); });
+
+// A backup of chosen addresses, anywhere in the memory, words' bytes among them.
+Dump PartialBackup() {
+  Dump dump;
+  dump.form = DumpForm::kPartial;
+  dump.bytes = {{0x00, 0x11}, {0x1E, 0x12}, {0x1F, 0x34}, {0x24, 0x0D}, {0x0100, 0xC0}, {0xFFFF, 0xEE}};
+  dump.backup = BackupInfo{"write", "2025-06-01T12:00:00.123Z", "/dev/ttyUSB0", 0x0A};
+  return dump;
+}
+
+TEST(DumpFile, APartialBackupRoundTripsWithItsOrigin) {
+  const Dump written = PartialBackup();
+  const std::string text = FormatDump(written);
+  EXPECT_NE(text.find("\"0x1F\": \"0x34\""), std::string::npos) << "a word's byte is a byte here\n" << text;
+  EXPECT_EQ(text.find("\"words\""), std::string::npos) << text;
+  Dump read;
+  std::string error;
+  ASSERT_TRUE(ParseDump(text, read, error)) << error;
+  EXPECT_EQ(read.form, DumpForm::kPartial);
+  EXPECT_EQ(read.bytes, written.bytes);
+  EXPECT_EQ(DumpAddresses(read), (std::vector<std::uint16_t>{0x00, 0x1E, 0x1F, 0x24, 0x0100, 0xFFFF}));
+  ASSERT_TRUE(read.backup.has_value());
+  EXPECT_EQ(read.backup->command, "write");
+  EXPECT_EQ(read.backup->time, "2025-06-01T12:00:00.123Z");
+  EXPECT_EQ(read.backup->port, "/dev/ttyUSB0");
+  EXPECT_EQ(read.backup->model, 0x0A);
+}
+
+TEST(DumpFile, AWholeImageMayCarryABackupsOriginAndReadsAsBeforeWithout) {
+  Dump written;
+  written.form = DumpForm::kExtended;
+  written.record = Filled();
+  written.backup = BackupInfo{"restore", "2025-06-01T12:00:00.123Z", "COM3", 0x0D};
+  Dump read;
+  std::string error;
+  ASSERT_TRUE(ParseDump(FormatDump(written), read, error)) << error;
+  ASSERT_TRUE(read.backup.has_value());
+  EXPECT_EQ(read.backup->port, "COM3");
+  for (std::uint16_t a = 0; a <= kImageLast; ++a) EXPECT_EQ(DumpByte(read, a), ImageByte(written.record, a)) << a;
+
+  Dump plain;
+  ASSERT_TRUE(ParseDump(FormatDump(Filled(), ImageForm::kPlain), plain, error)) << error;
+  EXPECT_FALSE(plain.backup.has_value());
+  EXPECT_TRUE(plain.bytes.empty());
+}
+
+std::string EditedBackup(const BadDump& edit) {
+  std::string text = FormatDump(PartialBackup());
+  const std::size_t at = text.find(edit.from);
+  if (at == std::string::npos) return "edit not found: " + edit.from;
+  return text.replace(at, edit.from.size(), edit.to);
+}
+
+class PartialDumpRefused : public ::testing::TestWithParam<BadDump> {};
+
+TEST_P(PartialDumpRefused, WithAMessageThatNamesTheFault) {
+  Dump dump;
+  std::string error;
+  EXPECT_FALSE(ParseDump(EditedBackup(GetParam()), dump, error));
+  EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PartialDumpRefused,
+    ::testing::Values(
+        BadDump{"WordsInAPartialDump", "\"memory\": {", "\"words\": {}, \"memory\": {", "a partial dump has no \"words\""},
+        BadDump{"AddressPastTheMemory", "\"0xFFFF\"", "\"0x10000\"", "not an address from 0x00 to 0xFFFF"},
+        BadDump{"ByteTooLarge", "\"0xFFFF\": \"0xEE\"", "\"0xFFFF\": 256", "memory 0xFFFF must be from 0 to 255"},
+        BadDump{"BackupUnknownMember", "\"command\"", "\"extra\": 1, \"command\"", "unknown member \"extra\" in \"backup\""},
+        BadDump{"BackupWithoutPort", "\"port\": \"/dev/ttyUSB0\",", "", "\"backup\" has no \"port\""},
+        BadDump{"BackupTimeMalformed", "12:00:00.123Z", "12:00:00Z", "\"time\" must read YYYY-MM-DDTHH:MM:SS.mmmZ"},
+        BadDump{"BackupTimeNotDigits", "2025-06-01", "2025-0x-01", "\"time\" must read"},
+        BadDump{"BackupCommandNotAName", "\"command\": \"write\"", "\"command\": \"rm -rf\"",
+                "\"command\" is not a command's name"},
+        BadDump{"BackupModelTooLarge", "\"model\": \"0x0A\"", "\"model\": 300", "\"model\" must be from 0 to 255"},
+        BadDump{"BackupPortNotText", "\"port\": \"/dev/ttyUSB0\"", "\"port\": 3", "\"port\" must be a string"}),
+    [](const ::testing::TestParamInfo<BadDump>& info) { return std::string(info.param.name); });
+
+TEST(DumpFile, APartialDumpHoldsAtLeastOneAddress) {
+  Dump dump;
+  std::string error;
+  const std::string empty =
+      R"({"format": "tidewren-dump", "version": 1, "form": "partial", "memory": {}})";
+  EXPECT_FALSE(ParseDump(empty, dump, error));
+  EXPECT_NE(error.find("\"memory\" of a partial dump holds no address"), std::string::npos) << error;
+}
 
 }  // namespace
 }  // namespace tidewren::cli

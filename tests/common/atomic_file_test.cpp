@@ -496,5 +496,58 @@ TEST(OutputFile, TheFileStandardOutputWritesIsWrittenThroughIt) {
   }
 }
 
+// OpenNew writes only where nothing is, and never through a link: neither one
+// that is there when it opens nor one planted before it commits.
+TEST(OutputFileNew, NeitherFollowsNorReplacesWhatIsAtTheName) {
+  TempDir dir;
+  const std::string victim = dir.File("victim");
+  WriteFileText(victim, "the victim's own file\n");
+  const std::string target = dir.File("backup.json");
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+  } there[] = {
+      {"a link to a file", [&] { std::filesystem::create_symlink(victim, target); }},
+      {"a dangling link", [&] { std::filesystem::create_symlink(dir.File("nothing"), target); }},
+      {"a file", [&] { WriteFileText(target, "an older file\n"); }},
+  };
+  for (const auto& c : there) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(target);
+    c.plant();
+    const std::set<std::string> before = Entries(dir.path());
+    OutputFile opened;
+    EXPECT_EQ(opened.OpenNew(target), EEXIST);
+    EXPECT_EQ(Entries(dir.path()), before);
+
+    // Something appears at the name between opening and committing.
+    std::filesystem::remove(target);
+    OutputFile raced;
+    ASSERT_EQ(raced.OpenNew(target), 0);
+    ASSERT_EQ(raced.Write("backup\n"), 0);
+    c.plant();
+    EXPECT_EQ(raced.Commit(), EEXIST);
+    EXPECT_EQ(Entries(dir.path()), before) << "the temporary is gone";
+    EXPECT_EQ(ReadFileText(victim), "the victim's own file\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("nothing")));
+}
+
+TEST(OutputFileNew, TheFileIsTheUsersAloneWhateverTheUmask) {
+  for (const mode_t mask : {022, 0, 077}) {
+    TempDir dir;
+    const mode_t previous = ::umask(mask);
+    OutputFile file;
+    int error = file.OpenNew(dir.File("backup.json"));
+    if (error == 0) error = file.Write("backup\n");
+    if (error == 0) error = file.Commit();
+    ::umask(previous);
+    ASSERT_EQ(error, 0) << std::strerror(error);
+    EXPECT_EQ(ReadFileText(dir.File("backup.json")), "backup\n");
+    EXPECT_EQ(Lstat(dir.File("backup.json")).st_mode & 07777, 0600u) << "umask " << std::oct << mask;
+    EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"backup.json"}));
+  }
+}
+
 }  // namespace
 }  // namespace tidewren::common

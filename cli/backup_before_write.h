@@ -1,0 +1,29 @@
+// The backup that set-model, write, restore and undo make before their first
+// write to the dive computer, unless --no-backup says not to: what the
+// dive computer holds at every address the command is about to write, kept
+// in the backup directory (cli/backup_store.h) for undo and restore.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cli/arguments.h"
+#include "cli/console.h"
+#include "cli/dump_file.h"
+#include "cli/failure.h"
+#include "cli/memory_blocks.h"
+
+namespace tidewren::cli {
+
+// A partial dump of the blocks.
+Dump PartialDump(const std::vector<MemoryBlock>& blocks);
+
+// Saves `former` as the backup of the command `in` names, made now on its
+// port, with `modelAfter`, the model code the dive computer holds once the
+// command has written. Says on the console where it went and sets `path`.
+// A backup that cannot be saved fails the command (kFailed) before it has
+// written anything. With --no-backup: nothing, and `path` empty.
+Failure BackUpBeforeWriting(const Invocation& in, Console& console, Dump former, std::uint8_t modelAfter,
+                            std::string& path);
+
+}  // namespace tidewren::cli

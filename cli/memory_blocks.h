@@ -1,0 +1,25 @@
+// Chosen memory addresses as the link reads and writes them: runs of
+// consecutive addresses of at most 32 bytes each (kMaxBlock).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace tidewren::cli {
+
+struct MemoryBlock {
+  std::uint16_t address = 0;
+  std::vector<std::uint8_t> bytes;
+
+  bool Covers(std::uint16_t a) const { return a >= address && a - address < static_cast<int>(bytes.size()); }
+};
+
+// The addresses with their bytes, in ascending blocks: a gap or a block's
+// 32nd byte starts the next one.
+std::vector<MemoryBlock> SplitIntoBlocks(const std::map<std::uint16_t, std::uint8_t>& bytes);
+
+// The blocks' addresses with their bytes.
+std::map<std::uint16_t, std::uint8_t> JoinBlocks(const std::vector<MemoryBlock>& blocks);
+
+}  // namespace tidewren::cli
