@@ -7,7 +7,7 @@ namespace tidewren::cli {
 std::vector<MemoryBlock> SplitIntoBlocks(const std::map<std::uint16_t, std::uint8_t>& bytes) {
   std::vector<MemoryBlock> blocks;
   for (const auto& [address, byte] : bytes) {
-    const bool continues = !blocks.empty() && blocks.back().bytes.size() < static_cast<std::size_t>(kMaxBlock) &&
+    const bool continues = !blocks.empty() && blocks.back().bytes.size() < static_cast<std::size_t>(kMaxTransfer) &&
                            blocks.back().address + blocks.back().bytes.size() == address;
     if (!continues) blocks.push_back({address, {}});
     blocks.back().bytes.push_back(byte);

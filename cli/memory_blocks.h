@@ -1,5 +1,5 @@
 // Chosen memory addresses as the link reads and writes them: runs of
-// consecutive addresses of at most 32 bytes each (kMaxBlock).
+// consecutive addresses of at most 32 bytes each (kMaxTransfer).
 #pragma once
 
 #include <cstdint>
