@@ -47,8 +47,8 @@ Floor ComputeFloor(std::int64_t latencyNs, std::size_t dives, const LinkCalls& s
   floor.criticalPathNs = line.NowNs() - start;
   std::int64_t bytes = 0;
   for (const auto& e : line.Trace()) {
-    if (e.op == serial::Op::Pause) floor.pausesNs += serial::Ms(std::max(e.pauseMs, 0));
-    if (e.op == serial::Op::Write || e.op == serial::Op::Read) bytes += std::ssize(e.bytes);
+    if (e.op == serial::Op::kPause) floor.pausesNs += serial::Ms(std::max(e.pauseMs, 0));
+    if (e.op == serial::Op::kWrite || e.op == serial::Op::kRead) bytes += std::ssize(e.bytes);
   }
   floor.wireNs = bytes * protocol::kByteTimeNs;
   floor.answers = device.AnswersStarted() - answersBefore;

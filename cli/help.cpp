@@ -22,8 +22,7 @@ goes to standard output too, as JSON.
 
 Exit status:
   0  success
-  1  not done: restore or undo declined or refused, a file not written, or doctor
-     found a problem
+  1  not done: restore or undo refused, a file not written, doctor found a problem
   2  usage: a bad command line or dump file (no port was opened)
   3  port: the serial port could not be opened or set up
   4  interface: the port opened, but the interface did not answer the probe

@@ -18,7 +18,7 @@ constexpr std::int32_t kDownloadPlan = 48000;           // 8000 units, continued
 constexpr std::int32_t kNoProfilePlan = 40076;          // 76 units
 constexpr std::int32_t kStartStep = 150;
 
-enum class StepWhen { Always, OnSuccess };
+enum class StepWhen { kAlways, kOnSuccess };
 
 // Reads one block, reports its step and, when it came, stores it in the
 // record. The block is copied out of the reply at once, before the progress
@@ -28,7 +28,7 @@ bool ReadInto(ComputerData* record, const Block& block, StepWhen step) {
   const std::uint8_t* reply = link::ReadBlock(block.address, block.count);
   const bool ok = reply != nullptr && sAPI_Error() == SAPI_ERROR_NONE;
   if (ok) std::memcpy(bytes.data(), reply, static_cast<std::size_t>(block.count));
-  if (ok || step == StepWhen::Always) link::AdvanceProgress(block.count);
+  if (ok || step == StepWhen::kAlways) link::AdvanceProgress(block.count);
   if (ok) StoreBlock(record, block, bytes.data());
   return ok;
 }
@@ -37,9 +37,9 @@ bool ReadInto(ComputerData* record, const Block& block, StepWhen step) {
 std::int32_t ReadComputerData(ComputerData* record) {
   link::AdvanceProgress(kStartStep);
   sAPI_ClearError();
-  if (!ReadInto(record, kBlockB, StepWhen::Always)) return 0;
-  if (!ReadInto(record, kBlockC, StepWhen::OnSuccess)) return 0;
-  if (!ReadInto(record, kBlockE, StepWhen::Always)) return 0;
+  if (!ReadInto(record, kBlockB, StepWhen::kAlways)) return 0;
+  if (!ReadInto(record, kBlockC, StepWhen::kOnSuccess)) return 0;
+  if (!ReadInto(record, kBlockE, StepWhen::kAlways)) return 0;
   SwapRecordWords(record);
   sAPI_FreeDiveData(record);
   return 1;
@@ -70,11 +70,11 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_DownloadComputerDataEX(ComputerData* data) {
 
   // Address 0 lies outside the window: extended access for this block only.
   sAPI_SetExtendedAddressAccess(1);
-  const bool blockA = ReadInto(data, kBlockA, StepWhen::Always);
+  const bool blockA = ReadInto(data, kBlockA, StepWhen::kAlways);
   sAPI_SetExtendedAddressAccess(extendedBefore);
   if (!blockA) return 0;
-  if (!ReadInto(data, kBlockD, StepWhen::Always)) return 0;
-  if (!ReadInto(data, kBlockF, StepWhen::Always)) return 0;
+  if (!ReadInto(data, kBlockD, StepWhen::kAlways)) return 0;
+  if (!ReadInto(data, kBlockF, StepWhen::kAlways)) return 0;
   return sAPI_DownloadComputerData(data);
 }
 

@@ -10,7 +10,7 @@ std::uint16_t Command::Address() const {
 }
 
 bool Command::IsProbe() const {
-  return kind == CommandKind::Read && Address() == protocol::kProbeAddress && Count() == protocol::kProbeCount;
+  return kind == CommandKind::kRead && Address() == protocol::kProbeAddress && Count() == protocol::kProbeCount;
 }
 
 std::string AddressAndCount(std::uint16_t address, std::uint8_t count) {
@@ -21,22 +21,22 @@ std::string AddressAndCount(std::uint16_t address, std::uint8_t count) {
 
 std::string Describe(const Command& c) {
   switch (c.kind) {
-    case CommandKind::Read:
+    case CommandKind::kRead:
       return c.IsProbe() ? "probe (read " + AddressAndCount(c.Address(), c.Count()) + ")"
                          : "read " + AddressAndCount(c.Address(), c.Count());
-    case CommandKind::WriteEnable:
+    case CommandKind::kWriteEnable:
       return "write-enable";
-    case CommandKind::Write:
+    case CommandKind::kWrite:
       return "write " + AddressAndCount(c.Address(), c.Count());
-    case CommandKind::FirstDive:
+    case CommandKind::kFirstDive:
       return "dive request (first)";
-    case CommandKind::NextDive:
+    case CommandKind::kNextDive:
       return "dive request (next)";
-    case CommandKind::Invalid:
+    case CommandKind::kInvalid:
       return "ignored: " + c.problem;
-    case CommandKind::Unknown:
+    case CommandKind::kUnknown:
       return "skipped: " + c.problem;
-    case CommandKind::Incomplete:
+    case CommandKind::kIncomplete:
       return "dropped: " + c.problem;
   }
   return "?";

@@ -10,14 +10,14 @@
 namespace tidewren::sim {
 
 enum class CommandKind {
-  Read, WriteEnable, Write, FirstDive, NextDive,
-  Invalid,     // complete but not to be answered: bad checksum, count or key
-  Unknown,     // unknown first byte or impossible write count: the rest is skipped
-  Incomplete,  // its bytes stopped coming
+  kRead, kWriteEnable, kWrite, kFirstDive, kNextDive,
+  kInvalid,     // complete but not to be answered: bad checksum, count or key
+  kUnknown,     // unknown first byte or impossible write count: the rest is skipped
+  kIncomplete,  // its bytes stopped coming
 };
 
 struct Command {
-  CommandKind kind = CommandKind::Invalid;
+  CommandKind kind = CommandKind::kInvalid;
   std::vector<std::uint8_t> bytes;  // as received, checksum included
   std::int64_t endNs = 0;           // arrival of its last byte
   std::string problem;              // why it is not answered

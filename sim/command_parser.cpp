@@ -18,12 +18,12 @@ bool CountPossible(std::uint8_t count) { return count >= 1 && count <= protocol:
 
 CommandKind KindOf(std::uint8_t first) {
   switch (first) {
-    case protocol::kReadCommand: return CommandKind::Read;
-    case protocol::kWriteCommand: return CommandKind::Write;
-    case protocol::kWriteEnableCommand: return CommandKind::WriteEnable;
-    case protocol::kFirstDiveCommand: return CommandKind::FirstDive;
-    case protocol::kNextDiveCommand: return CommandKind::NextDive;
-    default: return CommandKind::Unknown;
+    case protocol::kReadCommand: return CommandKind::kRead;
+    case protocol::kWriteCommand: return CommandKind::kWrite;
+    case protocol::kWriteEnableCommand: return CommandKind::kWriteEnable;
+    case protocol::kFirstDiveCommand: return CommandKind::kFirstDive;
+    case protocol::kNextDiveCommand: return CommandKind::kNextDive;
+    default: return CommandKind::kUnknown;
   }
 }
 
@@ -36,7 +36,7 @@ std::vector<Command> CommandParser::Feed(std::int64_t atNs, std::uint8_t value) 
   if (quiet) {
     skipping_ = false;
     if (!bytes_.empty()) {
-      out.push_back(Fail(CommandKind::Incomplete, lastByteNs_, "its bytes stopped coming"));
+      out.push_back(Fail(CommandKind::kIncomplete, lastByteNs_, "its bytes stopped coming"));
     }
   }
   lastByteNs_ = atNs;
@@ -47,7 +47,7 @@ std::vector<Command> CommandParser::Feed(std::int64_t atNs, std::uint8_t value) 
     const std::string problem = bytes_.size() == 1
                                     ? "unknown command byte " + Hex(bytes_[0])
                                     : "impossible write count " + std::to_string(bytes_[3]);
-    out.push_back(Fail(CommandKind::Unknown, atNs, problem));
+    out.push_back(Fail(CommandKind::kUnknown, atNs, problem));
     skipping_ = true;
   } else if (length > 0 && bytes_.size() == static_cast<std::size_t>(length)) {
     out.push_back(Finish(atNs));
@@ -63,13 +63,13 @@ void CommandParser::Reset() {
 
 int CommandParser::ExpectedLength() const {
   switch (KindOf(bytes_[0])) {
-    case CommandKind::Read:
+    case CommandKind::kRead:
       return 5;
-    case CommandKind::WriteEnable:
-    case CommandKind::FirstDive:
-    case CommandKind::NextDive:
+    case CommandKind::kWriteEnable:
+    case CommandKind::kFirstDive:
+    case CommandKind::kNextDive:
       return 3;
-    case CommandKind::Write:
+    case CommandKind::kWrite:
       if (bytes_.size() < 4) return 0;
       return CountPossible(bytes_[3]) ? 5 + bytes_[3] : -1;
     default:
@@ -81,14 +81,14 @@ Command CommandParser::Finish(std::int64_t atNs) {
   const std::uint8_t checksum = bytes_.back();
   const std::uint8_t expected = XorOf(std::span(bytes_).first(bytes_.size() - 1));
   if (checksum != expected) {
-    return Fail(CommandKind::Invalid, atNs, "bad checksum " + Hex(checksum) + ", not " + Hex(expected));
+    return Fail(CommandKind::kInvalid, atNs, "bad checksum " + Hex(checksum) + ", not " + Hex(expected));
   }
   const CommandKind kind = KindOf(bytes_[0]);
-  if (kind == CommandKind::Read && !CountPossible(bytes_[3])) {
-    return Fail(CommandKind::Invalid, atNs, "impossible read count " + std::to_string(bytes_[3]));
+  if (kind == CommandKind::kRead && !CountPossible(bytes_[3])) {
+    return Fail(CommandKind::kInvalid, atNs, "impossible read count " + std::to_string(bytes_[3]));
   }
-  if (kind != CommandKind::Read && kind != CommandKind::Write && bytes_[1] != protocol::kCommandKey) {
-    return Fail(CommandKind::Invalid, atNs, "second byte " + Hex(bytes_[1]) + ", not A5");
+  if (kind != CommandKind::kRead && kind != CommandKind::kWrite && bytes_[1] != protocol::kCommandKey) {
+    return Fail(CommandKind::kInvalid, atNs, "second byte " + Hex(bytes_[1]) + ", not A5");
   }
   Command command{kind, std::move(bytes_), atNs, {}};
   bytes_.clear();

@@ -9,8 +9,8 @@ namespace {
 constexpr std::size_t kRtsHistoryKept = 64;
 
 bool IsCommand(CommandKind kind) {
-  return kind != CommandKind::Invalid && kind != CommandKind::Unknown &&
-         kind != CommandKind::Incomplete;
+  return kind != CommandKind::kInvalid && kind != CommandKind::kUnknown &&
+         kind != CommandKind::kIncomplete;
 }
 
 }  // namespace
@@ -89,16 +89,16 @@ bool Device::Suppressed(const Command& command) {
 
 std::vector<Packet> Device::Answer(const Command& command) {
   switch (command.kind) {
-    case CommandKind::Read:
+    case CommandKind::kRead:
       return {ReadReply(memory_, command.Address(), command.Count())};
-    case CommandKind::WriteEnable:
+    case CommandKind::kWriteEnable:
       armed_ = true;
       return {EnableReply()};
-    case CommandKind::Write:
+    case CommandKind::kWrite:
       return StoreWrite(command);
-    case CommandKind::FirstDive:
+    case CommandKind::kFirstDive:
       return DiveAnswer(protocol::kFirstDiveCommand, 0);
-    case CommandKind::NextDive:
+    case CommandKind::kNextDive:
       return DiveAnswer(protocol::kNextDiveCommand, nextDive_);
     default:
       return {};

@@ -10,16 +10,16 @@
 namespace tidewren::app {
 
 enum class VersionField {
-  CompanyName,
-  FileDescription,
-  FileVersion,
-  InternalName,
-  LegalCopyright,
-  LegalTrademarks,
-  OriginalFilename,
-  ProductName,
-  ProductVersion,
-  Comments,
+  kCompanyName,
+  kFileDescription,
+  kFileVersion,
+  kInternalName,
+  kLegalCopyright,
+  kLegalTrademarks,
+  kOriginalFilename,
+  kProductName,
+  kProductVersion,
+  kComments,
 };
 inline constexpr int kVersionFieldCount = 10;
 

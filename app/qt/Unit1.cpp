@@ -53,7 +53,7 @@ TMain::TMain(QWidget* Owner) : QWidget(Owner, Qt::Window) {
   procedureLoop_ = new QtProcedureLoop(this);  // after the form state's filter: sees a close first
   ModelChangeWindow& controls = *this;
   modelChange_ = std::make_unique<ModelChange>(controls, procedureLoop_->Runner());
-  setWindowTitle(QString::fromStdString(Ver->Field(VersionField::ProductName)));
+  setWindowTitle(QString::fromStdString(Ver->Field(VersionField::kProductName)));
   sAPI_SetExtendedAddressAccess(1);
   sAPI_SetStatusCallbackRoutine(&TMain::ShowLinkStatus);
   FormState->WindowCreated();
@@ -80,8 +80,8 @@ void TMain::BuildControls() {
   B_Execute->setFont(buttonFont);
   B_Execute->setFixedSize(kExecuteWidth, kExecuteHeight);
   Ver = std::make_unique<VersionInfo>();
-  RzVersionInfoStatus1 = new VersionPane(*Ver, VersionField::FileVersion, Caption(kVersionLabel), this);
-  RzVersionInfoStatus2 = new VersionPane(*Ver, VersionField::CompanyName, Caption(kMakerLabel), this);
+  RzVersionInfoStatus1 = new VersionPane(*Ver, VersionField::kFileVersion, Caption(kVersionLabel), this);
+  RzVersionInfoStatus2 = new VersionPane(*Ver, VersionField::kCompanyName, Caption(kMakerLabel), this);
   CompSelect = new RadioGroup(Caption(kModelGroupCaption), {Caption(kGekkoCaption), Caption(kVyperCaption)}, 2, this);
   CompSelect->SetItemIndex(kVyperIndex);
   Reg = std::make_unique<QSettingsStore>(Caption(kSettingsOrganisation), Caption(kSettingsApplication));

@@ -23,7 +23,7 @@ void NameProgram() {
   using tidewren::app::VersionField;
   QCoreApplication::setApplicationName(QStringLiteral("tidewren"));
   QCoreApplication::setApplicationVersion(
-      QString::fromStdString(tidewren::app::VersionInfo().Field(VersionField::FileVersion)));
+      QString::fromStdString(tidewren::app::VersionInfo().Field(VersionField::kFileVersion)));
 }
 
 void DescribeOptions(QCommandLineParser& parser) {

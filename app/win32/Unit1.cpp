@@ -181,7 +181,7 @@ void TMain::Created(HWND window) {
   loop_ = std::make_unique<WindowProcedureLoop>(handle_);
   procedure_ = std::make_unique<ProcedureRunner>(*loop_);
   modelChange_ = std::make_unique<ModelChange>(*this, *procedure_);
-  SetWindowTextW(handle_, Wide(Ver->Field(VersionField::ProductName)).c_str());
+  SetWindowTextW(handle_, Wide(Ver->Field(VersionField::kProductName)).c_str());
   sAPI_SetExtendedAddressAccess(1);
   sAPI_SetStatusCallbackRoutine(&TMain::ShowLinkStatus);
   FormState->WindowCreated();
@@ -199,9 +199,9 @@ void TMain::BuildControls() {
   StatusBar1 = std::make_unique<StatusBar>(handle_);
 
   Ver = std::make_unique<VersionInfo>();
-  RzVersionInfoStatus1 = CreateChild(handle_, L"STATIC", Wide(kVersionLabel + Ver->Field(VersionField::FileVersion)).c_str(),
+  RzVersionInfoStatus1 = CreateChild(handle_, L"STATIC", Wide(kVersionLabel + Ver->Field(VersionField::kFileVersion)).c_str(),
                                      SS_RIGHT | SS_NOPREFIX | WS_GROUP, kVersionPaneId);
-  RzVersionInfoStatus2 = CreateChild(handle_, L"STATIC", Wide(kMakerLabel + Ver->Field(VersionField::CompanyName)).c_str(),
+  RzVersionInfoStatus2 = CreateChild(handle_, L"STATIC", Wide(kMakerLabel + Ver->Field(VersionField::kCompanyName)).c_str(),
                                      SS_LEFT | SS_NOPREFIX | WS_GROUP, kMakerPaneId);
   // The frames last: below their controls.
   commselectbox = CreateChild(handle_, L"BUTTON", Wide(kPortGroupCaption).c_str(), BS_GROUPBOX | WS_GROUP, kPortGroupId);

@@ -429,16 +429,16 @@ bool PosixBackend::Read(Handle port, std::uint8_t* bytes, std::uint32_t count,
   if (!ReadWaiting(fd, bytes, count, got)) return false;
 
   switch (RegimeOf(t)) {
-    case ReadRegime::Immediate:
+    case ReadRegime::kImmediate:
       return true;
-    case ReadRegime::FirstByte: {
+    case ReadRegime::kFirstByte: {
       if (got > 0) return true;
       bool hungUp = false;
       int r = WaitForInput(fd, start + t.ReadTotalTimeoutConstant, hungUp);
       if (r < 0) return false;
       return r == 0 || ReadAfterWait(fd, hungUp, bytes, count, got);
     }
-    case ReadRegime::Total: {
+    case ReadRegime::kTotal: {
       const std::int64_t total = static_cast<std::int64_t>(t.ReadTotalTimeoutConstant) +
                                  static_cast<std::int64_t>(t.ReadTotalTimeoutMultiplier) * count;
       const std::int64_t interval = t.ReadIntervalTimeout;

@@ -6,13 +6,13 @@ ReadRegime RegimeOf(const Timeouts& t) {
   if (t.ReadIntervalTimeout == kMaxTimeout) {
     if (t.ReadTotalTimeoutMultiplier == kMaxTimeout && t.ReadTotalTimeoutConstant > 0 &&
         t.ReadTotalTimeoutConstant < kMaxTimeout) {
-      return ReadRegime::FirstByte;
+      return ReadRegime::kFirstByte;
     }
     if (t.ReadTotalTimeoutMultiplier == 0 && t.ReadTotalTimeoutConstant == 0) {
-      return ReadRegime::Immediate;
+      return ReadRegime::kImmediate;
     }
   }
-  return ReadRegime::Total;
+  return ReadRegime::kTotal;
 }
 
 }  // namespace tidewren::serial

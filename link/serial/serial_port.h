@@ -79,7 +79,7 @@ inline constexpr std::uint32_t kMaxTimeout = 0xFFFFFFFFu;
 //    is waiting;
 //  - otherwise a total limit of constant + multiplier * n ms (none when both
 //    are 0) and, when the interval is non-zero, a limit between bytes.
-enum class ReadRegime { FirstByte, Immediate, Total };
+enum class ReadRegime { kFirstByte, kImmediate, kTotal };
 ReadRegime RegimeOf(const Timeouts& timeouts);
 
 // One serial service. Every call reports success by its result; after a

@@ -19,18 +19,18 @@ bool RtsRaised(const LineSettings& s) { return s.fRtsControl == kRtsEnable; }
 
 const char* OpName(Op op) {
   switch (op) {
-    case Op::Open: return "Open";
-    case Op::GetSettings: return "GetSettings";
-    case Op::SetSettings: return "SetSettings";
-    case Op::GetTimeouts: return "GetTimeouts";
-    case Op::SetTimeouts: return "SetTimeouts";
-    case Op::SetQueueSizes: return "SetQueueSizes";
-    case Op::Purge: return "Purge";
-    case Op::ClearErrors: return "ClearErrors";
-    case Op::Write: return "Write";
-    case Op::Read: return "Read";
-    case Op::Close: return "Close";
-    case Op::Pause: return "Pause";
+    case Op::kOpen: return "Open";
+    case Op::kGetSettings: return "GetSettings";
+    case Op::kSetSettings: return "SetSettings";
+    case Op::kGetTimeouts: return "GetTimeouts";
+    case Op::kSetTimeouts: return "SetTimeouts";
+    case Op::kSetQueueSizes: return "SetQueueSizes";
+    case Op::kPurge: return "Purge";
+    case Op::kClearErrors: return "ClearErrors";
+    case Op::kWrite: return "Write";
+    case Op::kRead: return "Read";
+    case Op::kClose: return "Close";
+    case Op::kPause: return "Pause";
   }
   return "?";
 }
@@ -88,14 +88,14 @@ const Timeouts& SimulatedBackend::TimeoutsOf(const std::string& name) const {
 std::vector<std::vector<std::uint8_t>> SimulatedBackend::WrittenBytes() const {
   std::vector<std::vector<std::uint8_t>> out;
   for (const TraceEntry& e : trace_) {
-    if (e.op == Op::Write) out.push_back(e.bytes);
+    if (e.op == Op::kWrite) out.push_back(e.bytes);
   }
   return out;
 }
 std::vector<std::string> SimulatedBackend::OpenAttempts() const {
   std::vector<std::string> out;
   for (const TraceEntry& e : trace_) {
-    if (e.op == Op::Open) out.push_back(e.name);
+    if (e.op == Op::kOpen) out.push_back(e.name);
   }
   return out;
 }
@@ -181,11 +181,11 @@ std::uint32_t SimulatedBackend::ReadWaiting(Port& port, std::uint8_t* bytes, std
 }
 
 Handle SimulatedBackend::Open(const char* name) {
-  auto& entry = Record(Op::Open);
+  auto& entry = Record(Op::kOpen);
   entry.name = name ? name : "";
   std::uint32_t refusal = 0;
   auto it = ports_.find(entry.name);
-  if (Fails(Op::Open)) {
+  if (Fails(Op::kOpen)) {
     refusal = lastError_;
   } else if (it == ports_.end()) {
     refusal = ENOENT;
@@ -211,21 +211,21 @@ Handle SimulatedBackend::Open(const char* name) {
 }
 
 bool SimulatedBackend::GetSettings(Handle h, LineSettings& settings) {
-  auto& entry = Record(Op::GetSettings);
+  auto& entry = Record(Op::kGetSettings);
   Port* port = PortOf(h);
   if (!port) return Refuse(entry, EBADF);
-  if (Fails(Op::GetSettings)) return Refuse(entry, lastError_);
+  if (Fails(Op::kGetSettings)) return Refuse(entry, lastError_);
   settings = port->settings;
   entry.settings = settings;
   return true;
 }
 
 bool SimulatedBackend::SetSettings(Handle h, const LineSettings& settings) {
-  auto& entry = Record(Op::SetSettings);
+  auto& entry = Record(Op::kSetSettings);
   entry.settings = settings;
   Port* port = PortOf(h);
   if (!port) return Refuse(entry, EBADF);
-  if (Fails(Op::SetSettings)) return Refuse(entry, lastError_);
+  if (Fails(Op::kSetSettings)) return Refuse(entry, lastError_);
   Deliver(*port, nowNs_);
   bool rtsChanged = RtsRaised(port->settings) != RtsRaised(settings);
   port->settings = settings;
@@ -234,58 +234,58 @@ bool SimulatedBackend::SetSettings(Handle h, const LineSettings& settings) {
 }
 
 bool SimulatedBackend::GetTimeouts(Handle h, Timeouts& timeouts) {
-  auto& entry = Record(Op::GetTimeouts);
+  auto& entry = Record(Op::kGetTimeouts);
   Port* port = PortOf(h);
   if (!port) return Refuse(entry, EBADF);
-  if (Fails(Op::GetTimeouts)) return Refuse(entry, lastError_);
+  if (Fails(Op::kGetTimeouts)) return Refuse(entry, lastError_);
   timeouts = port->timeouts;
   entry.timeouts = timeouts;
   return true;
 }
 
 bool SimulatedBackend::SetTimeouts(Handle h, const Timeouts& timeouts) {
-  auto& entry = Record(Op::SetTimeouts);
+  auto& entry = Record(Op::kSetTimeouts);
   entry.timeouts = timeouts;
   Port* port = PortOf(h);
   if (!port) return Refuse(entry, EBADF);
-  if (Fails(Op::SetTimeouts)) return Refuse(entry, lastError_);
+  if (Fails(Op::kSetTimeouts)) return Refuse(entry, lastError_);
   port->timeouts = timeouts;
   return true;
 }
 
 bool SimulatedBackend::SetQueueSizes(Handle h, std::uint32_t, std::uint32_t) {
-  auto& entry = Record(Op::SetQueueSizes);
+  auto& entry = Record(Op::kSetQueueSizes);
   if (!PortOf(h)) return Refuse(entry, EBADF);
-  if (Fails(Op::SetQueueSizes)) return Refuse(entry, lastError_);
+  if (Fails(Op::kSetQueueSizes)) return Refuse(entry, lastError_);
   return true;
 }
 
 bool SimulatedBackend::Purge(Handle h) {
-  auto& entry = Record(Op::Purge);
+  auto& entry = Record(Op::kPurge);
   Port* port = PortOf(h);
   if (!port) return Refuse(entry, EBADF);
-  if (Fails(Op::Purge)) return Refuse(entry, lastError_);
+  if (Fails(Op::kPurge)) return Refuse(entry, lastError_);
   Deliver(*port, nowNs_);
   port->input.clear();
   return true;
 }
 
 bool SimulatedBackend::ClearErrors(Handle h) {
-  auto& entry = Record(Op::ClearErrors);
+  auto& entry = Record(Op::kClearErrors);
   if (!PortOf(h)) return Refuse(entry, EBADF);
-  if (Fails(Op::ClearErrors)) return Refuse(entry, lastError_);
+  if (Fails(Op::kClearErrors)) return Refuse(entry, lastError_);
   return true;
 }
 
 bool SimulatedBackend::Write(Handle h, const std::uint8_t* bytes, std::uint32_t count,
                              std::uint32_t& written) {
-  auto& entry = Record(Op::Write);
+  auto& entry = Record(Op::kWrite);
   entry.requested = count;
   written = 0;
   Port* port = PortOf(h);
   if (!port) return Refuse(entry, EBADF);
   if (StopRequested()) return Refuse(entry, EINTR);
-  if (Fails(Op::Write)) return Refuse(entry, lastError_);
+  if (Fails(Op::kWrite)) return Refuse(entry, lastError_);
   Deliver(*port, nowNs_);
   std::uint32_t taken = count;
   if (!shortWrites_.empty()) {
@@ -309,21 +309,21 @@ bool SimulatedBackend::Write(Handle h, const std::uint8_t* bytes, std::uint32_t 
 }
 
 bool SimulatedBackend::Read(Handle h, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& got) {
-  auto& entry = Record(Op::Read);
+  auto& entry = Record(Op::kRead);
   entry.requested = count;
   got = 0;
   Port* port = PortOf(h);
   if (!port) return Refuse(entry, EBADF);
   if (StopRequested()) return Refuse(entry, EINTR);
-  if (Fails(Op::Read)) return Refuse(entry, lastError_);
+  if (Fails(Op::kRead)) return Refuse(entry, lastError_);
   const Timeouts t = port->timeouts;
   Deliver(*port, nowNs_);
   got = ReadWaiting(*port, bytes, count);
 
   switch (RegimeOf(t)) {
-    case ReadRegime::Immediate:
+    case ReadRegime::kImmediate:
       break;
-    case ReadRegime::FirstByte:
+    case ReadRegime::kFirstByte:
       if (got == 0) {
         auto next = NextArrival(*port);
         const std::int64_t limit = nowNs_ + Ms(t.ReadTotalTimeoutConstant);
@@ -336,7 +336,7 @@ bool SimulatedBackend::Read(Handle h, std::uint8_t* bytes, std::uint32_t count, 
         }
       }
       break;
-    case ReadRegime::Total: {
+    case ReadRegime::kTotal: {
       const std::int64_t totalMs = static_cast<std::int64_t>(t.ReadTotalTimeoutConstant) +
                                    static_cast<std::int64_t>(t.ReadTotalTimeoutMultiplier) * count;
       const std::int64_t deadline = totalMs > 0 ? entry.startNs + Ms(totalMs) : kForever;
@@ -368,11 +368,11 @@ bool SimulatedBackend::Read(Handle h, std::uint8_t* bytes, std::uint32_t count, 
 }
 
 bool SimulatedBackend::Close(Handle h) {
-  auto& entry = Record(Op::Close);
+  auto& entry = Record(Op::kClose);
   Port* port = PortOf(h);
   if (!port) return Refuse(entry, EBADF);
   // A failed close still releases the handle, as the operating system does.
-  bool fails = Fails(Op::Close);
+  bool fails = Fails(Op::kClose);
   if (port->peer) port->peer->HostClosed(nowNs_);
   port->open = false;
   port->input.clear();
@@ -382,7 +382,7 @@ bool SimulatedBackend::Close(Handle h) {
 }
 
 void SimulatedBackend::Pause(std::int32_t milliseconds) {
-  auto& entry = Record(Op::Pause);
+  auto& entry = Record(Op::kPause);
   entry.pauseMs = milliseconds;
   if (!StopRequested()) nowNs_ += Ms(std::max<std::int32_t>(milliseconds, 0));
   entry.endNs = nowNs_;

@@ -22,8 +22,8 @@ namespace tidewren::serial {
 inline constexpr std::int64_t Ms(std::int64_t ms) { return ms * 1'000'000LL; }
 
 enum class Op {
-  Open, GetSettings, SetSettings, GetTimeouts, SetTimeouts, SetQueueSizes,
-  Purge, ClearErrors, Write, Read, Close, Pause
+  kOpen, kGetSettings, kSetSettings, kGetTimeouts, kSetTimeouts, kSetQueueSizes,
+  kPurge, kClearErrors, kWrite, kRead, kClose, kPause
 };
 const char* OpName(Op op);
 

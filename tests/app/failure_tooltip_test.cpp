@@ -177,21 +177,21 @@ TEST_P(TooltipTable, SystemMessageThenHintsWhileTheStatusTextStaysExact) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, TooltipTable,
     ::testing::Values(
-        TooltipCase{"OpenRefused", [](FailureTooltipTest& t) { t.sim.FailNext(serial::Op::Open, EACCES); },
+        TooltipCase{"OpenRefused", [](FailureTooltipTest& t) { t.sim.FailNext(serial::Op::kOpen, EACCES); },
                     OpenFails("Can't Open Com Port"), EACCES,
                     {"{port} may be opened only by its owner '", "(mode 0600)", "a group such as 'dialout'"},
                     {"went away"}},
-        TooltipCase{"OpenNotPermitted", [](FailureTooltipTest& t) { t.sim.FailNext(serial::Op::Open, EPERM); },
+        TooltipCase{"OpenNotPermitted", [](FailureTooltipTest& t) { t.sim.FailNext(serial::Op::kOpen, EPERM); },
                     OpenFails("Can't Open Com Port"), EPERM, {"{port} may be opened only by its owner '"}, {}},
         TooltipCase{"OpenBusy",
                     [](FailureTooltipTest& t) {
                       t.holder = std::make_unique<Holder>(t.port);
-                      t.sim.FailNext(serial::Op::Open, EBUSY);
+                      t.sim.FailNext(serial::Op::kOpen, EBUSY);
                     },
                     OpenFails("Can't Open Com Port"), EBUSY,
                     {"{port} is held by sleep (pid {pid})", "another program has the port open", "ModemManager"},
                     {}},
-        TooltipCase{"OpenWithoutDevice", [](FailureTooltipTest& t) { t.sim.FailNext(serial::Op::Open, ENXIO); },
+        TooltipCase{"OpenWithoutDevice", [](FailureTooltipTest& t) { t.sim.FailNext(serial::Op::kOpen, ENXIO); },
                     OpenFails("Can't Open Com Port"), ENXIO,
                     {"no device answers behind {port}", "the serial ports on this machine: {port}, SIM1"}, {}},
         TooltipCase{"MissingPortListsThoseThereNow",
@@ -207,27 +207,27 @@ INSTANTIATE_TEST_SUITE_P(
                       std::ofstream(file) << "x";
                       t.AddDevicePort(file);
                       t.ports = {file};
-                      t.sim.FailNext(serial::Op::GetSettings, ENOTTY);
+                      t.sim.FailNext(serial::Op::kGetSettings, ENOTTY);
                     },
                     OpenFails("Critical Error - Terminating Program"), ENOTTY,
                     {"{dir}/notes.txt is not a serial port (a regular file)",
                      "the serial ports on this machine: {port}, SIM1"},
                     {}},
-        TooltipCase{"ReadHungUp", [](FailureTooltipTest& t) { t.sim.FailNext(serial::Op::Read, EIO, 2); },
+        TooltipCase{"ReadHungUp", [](FailureTooltipTest& t) { t.sim.FailNext(serial::Op::kRead, EIO, 2); },
                     WriteFails("Error on Read"), EIO,
                     {"the cable or the dive computer went away from {port}: unplugged", "plug it in again"},
                     {"(the port is gone)", "usermod"}},
-        TooltipCase{"WriteEnableHungUp", [](FailureTooltipTest& t) { t.sim.FailNext(serial::Op::Write, EIO, 1); },
+        TooltipCase{"WriteEnableHungUp", [](FailureTooltipTest& t) { t.sim.FailNext(serial::Op::kWrite, EIO, 1); },
                     WriteFails("Error on Write"), EIO, {"the cable or the dive computer went away from {port}"}, {}},
-        TooltipCase{"WriteAdapterGone", [](FailureTooltipTest& t) { t.sim.FailNext(serial::Op::Write, ENODEV, 2); },
+        TooltipCase{"WriteAdapterGone", [](FailureTooltipTest& t) { t.sim.FailNext(serial::Op::kWrite, ENODEV, 2); },
                     WriteFails("Error on Write"), ENODEV, {"went away from {port}"}, {}},
         TooltipCase{"EveryProbeHungUp",
                     [](FailureTooltipTest& t) {
-                      for (int probe = 0; probe < 4; ++probe) t.sim.FailNext(serial::Op::Read, EIO);
+                      for (int probe = 0; probe < 4; ++probe) t.sim.FailNext(serial::Op::kRead, EIO);
                     },
                     kInterfaceNotDetected, EIO, {"went away from {port}"}, {}},
         // A system error with no advice: the message alone.
-        TooltipCase{"WriteOtherError", [](FailureTooltipTest& t) { t.sim.FailNext(serial::Op::Write, EINVAL, 1); },
+        TooltipCase{"WriteOtherError", [](FailureTooltipTest& t) { t.sim.FailNext(serial::Op::kWrite, EINVAL, 1); },
                     WriteFails("Error on Write"), EINVAL, {}, {}},
         // Failures that saved no system error leave the tooltip empty.
         TooltipCase{"InterfaceSilent", [](FailureTooltipTest& t) { t.device.faults().silent = true; },
@@ -235,13 +235,13 @@ INSTANTIATE_TEST_SUITE_P(
         TooltipCase{"WriteReplyWrongCount", [](FailureTooltipTest& t) { t.device.faults().wrongWriteCount = true; },
                     WriteFails("Data did not match expected values"), 0, {}, {}},
         TooltipCase{"ProbeReadFailsOnceThenAnswers",
-                    [](FailureTooltipTest& t) { t.sim.FailNext(serial::Op::Read, EIO); }, kSuccess, 0, {}, {}},
+                    [](FailureTooltipTest& t) { t.sim.FailNext(serial::Op::kRead, EIO); }, kSuccess, 0, {}, {}},
         TooltipCase{"Success", nullptr, kSuccess, 0, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FailureTooltipTest, TooltipIsClearedWhenTheNextProcedureBegins) {
   Start();
-  sim.FailNext(serial::Op::Write, EIO, 1);
+  sim.FailNext(serial::Op::kWrite, EIO, 1);
   Press();
   ASSERT_FALSE(window->StatusBar1->toolTip().isEmpty());
   QString tipDuringFirstPause = "<not seen>";
@@ -255,7 +255,7 @@ TEST_F(FailureTooltipTest, TooltipIsClearedWhenTheNextProcedureBegins) {
 
 TEST_F(FailureTooltipTest, FailureWithoutSystemErrorAfterOneWithItLeavesNoTooltip) {
   Start();
-  sim.FailNext(serial::Op::Open, EACCES);
+  sim.FailNext(serial::Op::kOpen, EACCES);
   Press();
   ASSERT_FALSE(window->StatusBar1->toolTip().isEmpty());
   device.faults().wrongWriteCount = true;
@@ -272,7 +272,7 @@ class DetailsByKeyboard : public FailureTooltipTest {
     Start();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    sim.FailNext(serial::Op::Write, EIO, 1);
+    sim.FailNext(serial::Op::kWrite, EIO, 1);
     ASSERT_EQ(Press().back(), "status: Error on Write");
     ASSERT_FALSE(window->StatusBar1->toolTip().isEmpty());
   }

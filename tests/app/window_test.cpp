@@ -122,9 +122,9 @@ TEST_F(WindowTest, PortStaysOpenAndSecondPressReopensIt) {
   EXPECT_TRUE(sim.IsOpen(kPort));
   std::vector<serial::Op> portCalls;
   for (const auto& e : sim.Trace()) {
-    if (e.op == serial::Op::Open || e.op == serial::Op::Close) portCalls.push_back(e.op);
+    if (e.op == serial::Op::kOpen || e.op == serial::Op::kClose) portCalls.push_back(e.op);
   }
-  EXPECT_THAT(portCalls, ElementsAre(serial::Op::Close, serial::Op::Open));
+  EXPECT_THAT(portCalls, ElementsAre(serial::Op::kClose, serial::Op::kOpen));
 }
 
 TEST_F(WindowTest, SameTextTwiceIsRepaintedTwice) {

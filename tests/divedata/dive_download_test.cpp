@@ -57,9 +57,9 @@ TEST(DiveDownload, OneDiveTakesBothRequestsEachAfterItsPause) {
   // Each request goes out 600 ms after the exchange before it ended.
   const auto& trace = b.sim.Trace();
   for (std::size_t i = 0; i < trace.size(); ++i) {
-    if (trace[i].op != Op::Write) continue;
+    if (trace[i].op != Op::kWrite) continue;
     const auto pause = std::find_if(trace.rbegin() + static_cast<std::ptrdiff_t>(trace.size() - i),
-                                    trace.rend(), [](const auto& e) { return e.op == Op::Pause; });
+                                    trace.rend(), [](const auto& e) { return e.op == Op::kPause; });
     ASSERT_NE(pause, trace.rend());
     EXPECT_EQ(pause->pauseMs, 600);
   }
@@ -165,7 +165,7 @@ TEST(DiveDownload, AStopRequestEndsTheDownloadAtOnceKeepingTheDivesBefore) {
   EXPECT_EQ(sAPI_Read_Byte(0x24), 0);
   EXPECT_EQ(b.sim.NowNs(), before);
   EXPECT_EQ(std::count_if(b.sim.Trace().begin(), b.sim.Trace().end(),
-                          [](const serial::TraceEntry& e) { return e.op == Op::Write && e.ok; }),
+                          [](const serial::TraceEntry& e) { return e.op == Op::kWrite && e.ok; }),
             3)
       << "the read command never went out";
 

@@ -38,7 +38,7 @@ TEST(DiveStream, TimeoutsThatCannotBeSetFailTheRequestWithoutEndingTheDives) {
   ScriptedBench b;
   ASSERT_TRUE(b.Connect());
   b.Answer({EndPacket(0x08)});
-  b.sim.FailNext(Op::SetTimeouts, 22);
+  b.sim.FailNext(Op::kSetTimeouts, 22);
   EXPECT_EQ(divedata::RequestDive(divedata::kFirstDiveCommand), 0) << "a failure, not the end of the dives";
   EXPECT_EQ(divedata::Dives().EndOfDives, 0);
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_SYSTEM);

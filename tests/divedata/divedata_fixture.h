@@ -118,7 +118,7 @@ class ScriptedPeer final : public serial::LinePeer {
 inline std::vector<std::int64_t> CommandPauseMiddles(const serial::SimulatedBackend& line, std::int64_t startNs) {
   std::vector<std::int64_t> middles;
   for (const auto& e : line.Trace()) {
-    if (e.op == Op::Pause && e.pauseMs >= 600) middles.push_back(e.startNs + serial::Ms(e.pauseMs) / 2 - startNs);
+    if (e.op == Op::kPause && e.pauseMs >= 600) middles.push_back(e.startNs + serial::Ms(e.pauseMs) / 2 - startNs);
   }
   return middles;
 }

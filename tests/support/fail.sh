@@ -4,7 +4,12 @@ failures=0
 fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
+  # Called in a subshell (a $(...) that checks as it goes), the count above is
+  # lost with it: the test's own shell is told, and counts it once the
+  # subshell is over.
+  [[ $BASHPID == "$$" ]] || kill -USR1 "$$"
 }
+trap 'failures=$((failures + 1))' USR1
 
 # `fail_if_children_left`: a test's last check, once it has stopped what it
 # started: any process the test script started that still runs is a fault.

@@ -120,7 +120,7 @@ TEST_F(ErrorStateTest, ClearErrorClearsBothFields) {
 
 TEST_F(ErrorStateTest, RaiseSystemErrorSetsOneAndTheServicesCode) {
   OpenDirectly();
-  sim.FailNext(Op::SetSettings, 71);
+  sim.FailNext(Op::kSetSettings, 71);
   EXPECT_EQ(link::SetLineDirection(1), 0);
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_SYSTEM);
   EXPECT_EQ(sAPI_ExtendedError(), 71u);

@@ -21,8 +21,8 @@ class MemoryTest : public EmulatedLinkFixture {
   std::vector<std::string> WritesAndPauses() const {
     std::vector<std::string> out;
     for (const auto& e : sim.Trace()) {
-      if (e.op == Op::Pause) out.push_back("P " + std::to_string(e.pauseMs));
-      if (e.op == Op::Write) {
+      if (e.op == Op::kPause) out.push_back("P " + std::to_string(e.pauseMs));
+      if (e.op == Op::kWrite) {
         std::string line = "W";
         char hex[4];
         for (auto b : e.bytes) {
@@ -42,8 +42,8 @@ TEST_F(MemoryTest, WritingTheModelByte) {
   EXPECT_EQ(WritesAndPauses(), (std::vector<std::string>{"P 600", "W 07 A5 A2", "P 60", "P 700",
                                                          "W 06 00 24 01 0A 29", "P 60"}));
   EXPECT_EQ(device.memory().At(0x24), 0x0A);
-  EXPECT_EQ(sim.Trace().front().op, Op::Purge);
-  EXPECT_EQ(sim.Trace().back().op, Op::Purge);
+  EXPECT_EQ(sim.Trace().front().op, Op::kPurge);
+  EXPECT_EQ(sim.Trace().back().op, Op::kPurge);
 }
 
 TEST_F(MemoryTest, ReadingBytesAndWords) {
@@ -99,7 +99,7 @@ TEST_F(MemoryTest, LimitsAreCheckedBeforeAnythingIsSent) {
     EXPECT_EQ(sim.WrittenBytes().size(), c.accepted ? 2u : 0u);
     if (!c.accepted) {
       EXPECT_EQ(sim.Trace().size(), 1u);
-      EXPECT_EQ(sim.Trace()[0].op, Op::Purge) << "only the discard comes before the check";
+      EXPECT_EQ(sim.Trace()[0].op, Op::kPurge) << "only the discard comes before the check";
     }
   }
 }
@@ -151,7 +151,7 @@ TEST_F(MemoryTest, AWrongCountInTheWriteReplyIsRefused) {
   device.faults().wrongWriteCount = true;
   EXPECT_EQ(sAPI_Write_Byte(0x24, 0x0A), 0);
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_DATA_MISMATCH);
-  EXPECT_EQ(sim.Trace().back().op, Op::Read) << "no discard after a wrong count";
+  EXPECT_EQ(sim.Trace().back().op, Op::kRead) << "no discard after a wrong count";
 }
 
 TEST_F(MemoryTest, ExchangeFailuresKeepTheirCodes) {

@@ -53,16 +53,16 @@ TEST_F(SendPacketTest, FramesTurnsTheLineAndPausesBeforeReceiving) {
 
   const auto& t = sim.Trace();
   ASSERT_EQ(t.size(), 6u);
-  EXPECT_EQ(t[0].op, Op::ClearErrors);
-  EXPECT_EQ(t[1].op, Op::SetSettings);
+  EXPECT_EQ(t[0].op, Op::kClearErrors);
+  EXPECT_EQ(t[1].op, Op::kSetSettings);
   EXPECT_TRUE(Transmitting(t[1].settings)) << "RTS up and DSR sensitivity on before the write";
-  EXPECT_EQ(t[2].op, Op::Write);
+  EXPECT_EQ(t[2].op, Op::kWrite);
   EXPECT_EQ(t[2].bytes, (Bytes{0x05, 0x00, 0x24, 0x01, 0x20}));
-  EXPECT_EQ(t[3].op, Op::Pause);
+  EXPECT_EQ(t[3].op, Op::kPause);
   EXPECT_EQ(t[3].pauseMs, 60);
   EXPECT_EQ(t[3].startNs, t[2].endNs);
-  EXPECT_EQ(t[4].op, Op::ClearErrors);
-  EXPECT_EQ(t[5].op, Op::SetSettings);
+  EXPECT_EQ(t[4].op, Op::kClearErrors);
+  EXPECT_EQ(t[5].op, Op::kSetSettings);
   EXPECT_TRUE(Receiving(t[5].settings));
   EXPECT_EQ(t[5].startNs, 5 * kByteTimeNs + Ms(60)) << "RTS lowered only after the pause";
   // Only the direction changes in the working settings.
@@ -81,35 +81,35 @@ TEST_F(SendPacketTest, PauseFollowsTheDelayAndNeverGoesNegative) {
     sim.ClearTrace();
     Send({0x07, 0xA5});
     ASSERT_EQ(SendPacket(2), 1);
-    auto pauses = Calls(Op::Pause);
+    auto pauses = Calls(Op::kPause);
     ASSERT_EQ(pauses.size(), 1u);
     EXPECT_EQ(pauses[0].endNs - pauses[0].startNs, Ms(pause));
   }
 }
 
 TEST_F(SendPacketTest, FailedOrShortWriteGivesThirteenAndLeavesTheLineReceiving) {
-  sim.FailNext(Op::Write, 5);
+  sim.FailNext(Op::kWrite, 5);
   Send({0x07, 0xA5});
   EXPECT_EQ(SendPacket(2), 0);
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_WRITE);
   EXPECT_EQ(sAPI_ExtendedError(), 5u);
-  EXPECT_TRUE(Calls(Op::Pause).empty());
-  EXPECT_TRUE(Receiving(Calls(Op::SetSettings).back().settings));
+  EXPECT_TRUE(Calls(Op::kPause).empty());
+  EXPECT_TRUE(Receiving(Calls(Op::kSetSettings).back().settings));
 
   sim.ClearTrace();
   sim.ShortWriteNext(2);
   EXPECT_EQ(SendPacket(2), 0);
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_WRITE);
   EXPECT_EQ(sAPI_ExtendedError(), 0u) << "a short write saves no system code";
-  EXPECT_TRUE(Receiving(Calls(Op::SetSettings).back().settings));
+  EXPECT_TRUE(Receiving(Calls(Op::kSetSettings).back().settings));
 }
 
 TEST_F(SendPacketTest, TransmitDirectionFailureLeavesErrorOneButSends) {
-  sim.FailNext(Op::SetSettings, 9);
+  sim.FailNext(Op::kSetSettings, 9);
   Send({0x07, 0xA5});
   EXPECT_EQ(SendPacket(2), 1);
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_SYSTEM);
-  EXPECT_EQ(Calls(Op::Write).size(), 1u);
+  EXPECT_EQ(Calls(Op::kWrite).size(), 1u);
 }
 
 class ReceiveReplyTest : public SendPacketTest {};
@@ -122,7 +122,7 @@ TEST_F(ReceiveReplyTest, AcceptsAReplyInTwoPartsAndLeavesExtraBytesQueued) {
   ASSERT_EQ(ReceiveReply(6), 1);
   EXPECT_EQ(Reply(6), reply);
   EXPECT_EQ(sim.NowNs(), Ms(700));
-  auto timeouts = Calls(Op::SetTimeouts);
+  auto timeouts = Calls(Op::kSetTimeouts);
   ASSERT_EQ(timeouts.size(), 2u);
   EXPECT_EQ(timeouts[0].timeouts, link::Port().FirstByteTimeouts);
   EXPECT_EQ(timeouts[1].timeouts, link::Port().ReplyTimeouts);
@@ -149,7 +149,7 @@ TEST_F(ReceiveReplyTest, ABadChecksumGivesSeven) {
 }
 
 TEST_F(ReceiveReplyTest, AFailedReadGivesFourteenWithTheSystemCode) {
-  sim.FailNext(Op::Read, 5);
+  sim.FailNext(Op::kRead, 5);
   EXPECT_EQ(ReceiveReply(3), 0);
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_READ);
   EXPECT_EQ(sAPI_ExtendedError(), 5u);
@@ -160,7 +160,7 @@ TEST_F(ReceiveReplyTest, TimeoutsThatCannotBeSetCloseThePortWithoutRestoringIt) 
   for (int skip : {0, 1}) {  // the first-byte set, then the reply set
     SCOPED_TRACE(skip);
     if (!sim.IsOpen(kPort)) OpenDirectly();
-    sim.FailNext(Op::SetTimeouts, 22, skip);
+    sim.FailNext(Op::kSetTimeouts, 22, skip);
     sim.InjectInput(kPort, sim.NowNs() + Ms(10), WithChecksum({0x07, 0xA5}));
     EXPECT_EQ(ReceiveReply(3), 0);
     EXPECT_EQ(sAPI_Error(), SAPI_ERROR_SYSTEM);
@@ -169,18 +169,18 @@ TEST_F(ReceiveReplyTest, TimeoutsThatCannotBeSetCloseThePortWithoutRestoringIt) 
     EXPECT_FALSE(sim.IsOpen(kPort));
     EXPECT_EQ(link::Port().PortOpen, 1) << "the port state is left to the caller";
     const auto& t = sim.Trace();
-    EXPECT_EQ(t.back().op, Op::Close);
-    EXPECT_NE(t[t.size() - 2].op, Op::SetSettings) << "closed without its former settings";
+    EXPECT_EQ(t.back().op, Op::kClose);
+    EXPECT_NE(t[t.size() - 2].op, Op::kSetSettings) << "closed without its former settings";
   }
 }
 
 TEST_F(ReceiveReplyTest, ALostPortFailsEveryExchange) {
-  sim.FailNext(Op::SetTimeouts, 22);
+  sim.FailNext(Op::kSetTimeouts, 22);
   ReceiveReply(3);
   sim.ClearTrace();
   Send({0x07, 0xA5});
   EXPECT_EQ(SendPacket(2), 0);
-  auto writes = Calls(Op::Write);
+  auto writes = Calls(Op::kWrite);
   ASSERT_EQ(writes.size(), 1u);
   EXPECT_FALSE(writes[0].ok);
   // The failed write (13) is followed by the turn back to receive, which
@@ -209,7 +209,7 @@ TEST_F(StreamPacketTest, AFirstReadOfOneByteIsCompletedByTheLengthAlone) {
   sim.InjectInput(kPort, Ms(105), {packet.begin() + 1, packet.end()});
   EXPECT_EQ(ReceiveStreamPacket(buffer.data()), 5);
   EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 8), packet);
-  auto reads = Calls(Op::Read);
+  auto reads = Calls(Op::kRead);
   ASSERT_EQ(reads.size(), 3u);
   EXPECT_EQ(reads[0].requested, 2u);
   EXPECT_EQ(reads[1].requested, 1u);
@@ -234,7 +234,7 @@ TEST_F(StreamPacketTest, FailuresReturnMinusOneWithTheirCode) {
   EXPECT_EQ(ReceiveStreamPacket(buffer.data()), -1);
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_DEVICE_TIMED_OUT);
 
-  sim.FailNext(Op::Read, 5);
+  sim.FailNext(Op::kRead, 5);
   EXPECT_EQ(ReceiveStreamPacket(buffer.data()), -1);
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_READ);
   EXPECT_EQ(sAPI_ExtendedError(), 5u);
@@ -259,7 +259,7 @@ TEST_F(StreamPacketTest, AnOversizedPacketNeverOverrunsAndLeavesTheLineClean) {
 }
 
 TEST_F(StreamPacketTest, TimeoutsThatCannotBeSetReturnZeroWithTheSystemError) {
-  sim.FailNext(Op::SetTimeouts, 22);
+  sim.FailNext(Op::kSetTimeouts, 22);
   EXPECT_EQ(ReceiveStreamPacket(buffer.data()), 0);
   EXPECT_EQ(sAPI_Error(), SAPI_ERROR_SYSTEM);
   EXPECT_EQ(link::Port().PortHandle, serial::kNoPort);

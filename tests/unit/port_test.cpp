@@ -79,9 +79,9 @@ TEST_F(PortTest, FailuresWhileSettingUpThePort) {
     std::int32_t code;
   };
   const Case cases[] = {
-      {Op::GetSettings, 0, SAPI_ERROR_CRITICAL}, {Op::GetTimeouts, 0, SAPI_ERROR_CRITICAL},
-      {Op::SetQueueSizes, 0, SAPI_ERROR_SYSTEM}, {Op::GetSettings, 1, SAPI_ERROR_SYSTEM},
-      {Op::SetSettings, 0, SAPI_ERROR_SYSTEM},   {Op::SetTimeouts, 0, SAPI_ERROR_SYSTEM},
+      {Op::kGetSettings, 0, SAPI_ERROR_CRITICAL}, {Op::kGetTimeouts, 0, SAPI_ERROR_CRITICAL},
+      {Op::kSetQueueSizes, 0, SAPI_ERROR_SYSTEM}, {Op::kGetSettings, 1, SAPI_ERROR_SYSTEM},
+      {Op::kSetSettings, 0, SAPI_ERROR_SYSTEM},   {Op::kSetTimeouts, 0, SAPI_ERROR_SYSTEM},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(serial::OpName(c.op)) + " skip " + std::to_string(c.skip));
@@ -107,12 +107,12 @@ TEST_F(PortTest, ReopeningClosesTheOldPortAndReportsItDownFirst) {
 
   const auto& t = sim.Trace();
   ASSERT_GE(t.size(), 4u);
-  EXPECT_EQ(t[0].op, Op::SetSettings);
+  EXPECT_EQ(t[0].op, Op::kSetSettings);
   EXPECT_EQ(t[0].settings, FoundSettings());
-  EXPECT_EQ(t[1].op, Op::SetTimeouts);
+  EXPECT_EQ(t[1].op, Op::kSetTimeouts);
   EXPECT_EQ(t[1].timeouts, FoundTimeouts());
-  EXPECT_EQ(t[2].op, Op::Close);
-  EXPECT_EQ(t[3].op, Op::Open);
+  EXPECT_EQ(t[2].op, Op::kClose);
+  EXPECT_EQ(t[3].op, Op::kOpen);
   ASSERT_GE(notices.All().size(), 3u);
   EXPECT_EQ(notices.All()[2].kind, "action");
   EXPECT_EQ(notices.All()[2].text, "0");
@@ -145,7 +145,7 @@ TEST_F(PortTest, CloseAndChangeInEachPortState) {
 
   // Lost: the port went away during an exchange; the link still says open.
   ASSERT_TRUE(OpenPort());
-  sim.FailNext(Op::SetTimeouts, 5);
+  sim.FailNext(Op::kSetTimeouts, 5);
   EXPECT_EQ(sAPI_Read_Byte(0x24), 0);
   EXPECT_EQ(link::Port().PortHandle, serial::kNoPort);
   EXPECT_EQ(sAPI_CommPortStatus(), 1);
@@ -176,8 +176,8 @@ TEST_F(PortTest, OpenStoresItsDelayUnclampedAndReturnsIt) {
   EXPECT_EQ(sAPI_SetCommDelay(0), 20);
   sim.ClearTrace();
   sAPI_InterfacePresent();
-  ASSERT_EQ(Calls(Op::Pause).size(), 1u);
-  EXPECT_EQ(Calls(Op::Pause)[0].pauseMs, 130);
+  ASSERT_EQ(Calls(Op::kPause).size(), 1u);
+  EXPECT_EQ(Calls(Op::kPause)[0].pauseMs, 130);
 
   EXPECT_EQ(sAPI_OpenCommPort(kPort, 0), 0) << "delay 0 is returned on success too";
   EXPECT_EQ(sAPI_CommPortStatus(), 1);
@@ -190,13 +190,13 @@ TEST_F(PortTest, TheProbeIsAOneByteReadOfTheModelCode) {
   EXPECT_EQ(sAPI_InterfacePresent(), 1);
   EXPECT_EQ(sim.WrittenBytes(), (std::vector<Bytes>{{0x05, 0x00, 0x24, 0x01, 0x20}}));
   Bytes reply;
-  for (const auto& r : Calls(Op::Read)) reply.insert(reply.end(), r.bytes.begin(), r.bytes.end());
+  for (const auto& r : Calls(Op::kRead)) reply.insert(reply.end(), r.bytes.begin(), r.bytes.end());
   EXPECT_EQ(reply, (Bytes{0x05, 0x00, 0x24, 0x01, 0x0D, 0x2D}));
   // Pending input is discarded once, before the probe goes out.
   const auto& trace = sim.Trace();
-  ASSERT_EQ(Calls(Op::Purge).size(), 1u);
-  const auto purge = std::find_if(trace.begin(), trace.end(), [](const auto& e) { return e.op == Op::Purge; });
-  const auto write = std::find_if(trace.begin(), trace.end(), [](const auto& e) { return e.op == Op::Write; });
+  ASSERT_EQ(Calls(Op::kPurge).size(), 1u);
+  const auto purge = std::find_if(trace.begin(), trace.end(), [](const auto& e) { return e.op == Op::kPurge; });
+  const auto write = std::find_if(trace.begin(), trace.end(), [](const auto& e) { return e.op == Op::kWrite; });
   EXPECT_LT(purge, write);
 }
 
@@ -274,11 +274,11 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"AProbeThatCannotGoOut",
                   [](sim::Device& d, serial::SimulatedBackend& line) {
                     d.faults().silent = true;
-                    line.FailNext(Op::Write, 5, 1);
+                    line.FailNext(Op::kWrite, 5, 1);
                   },
                   {SAPI_PROBE_NO_BYTE, SAPI_PROBE_LINE_FAILED, SAPI_PROBE_NO_BYTE, SAPI_PROBE_NO_BYTE}, 0},
         ProbeCase{"AnAnswerThatCannotBeRead",
-                  [](sim::Device&, serial::SimulatedBackend& line) { line.FailNext(Op::Read, 5); },
+                  [](sim::Device&, serial::SimulatedBackend& line) { line.FailNext(Op::kRead, 5); },
                   {SAPI_PROBE_LINE_FAILED, SAPI_PROBE_ANSWERED}, 6}),
     [](const ::testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
 

@@ -74,7 +74,7 @@ TEST(SimulatedServiceRecord, WrittenBytesAndOpenAttemptsSinceTheTraceWasCleared)
   const std::uint8_t first[] = {1, 2, 3};
   const std::uint8_t second[] = {4, 5};
   ASSERT_TRUE(sim.Write(port, first, 3, written));
-  sim.FailNext(Op::Write, 5);
+  sim.FailNext(Op::kWrite, 5);
   EXPECT_FALSE(sim.Write(port, second, 2, written));
   sim.ShortWriteNext(1);
   ASSERT_TRUE(sim.Write(port, second, 2, written));

@@ -56,7 +56,7 @@ class StrayInputTest : public EmulatedLinkFixture {
   // The middle of each pause of 600 ms or more (before a command).
   std::vector<std::int64_t> CommandPauseMiddles(const std::function<void()>& operation) {
     return OffsetsOf(operation, [](const serial::TraceEntry& e) -> std::optional<std::int64_t> {
-      if (e.op != Op::Pause || e.pauseMs < 600) return std::nullopt;
+      if (e.op != Op::kPause || e.pauseMs < 600) return std::nullopt;
       return e.startNs + Ms(e.pauseMs) / 2;
     });
   }
@@ -111,7 +111,7 @@ TEST_F(StrayInputTest, AReplyThatDoesNotEchoItsCommandIsRefused) {
   // the reply, where no discard can reach it.
   const auto afterTheCommand = [this](const std::function<void()>& operation) {
     return OffsetsOf(operation, [](const serial::TraceEntry& e) -> std::optional<std::int64_t> {
-      if (e.op != Op::Write) return std::nullopt;
+      if (e.op != Op::kWrite) return std::nullopt;
       return e.endNs + Ms(1);
     });
   };
@@ -170,10 +170,10 @@ TEST_F(StrayInputTest, OpeningDiscardsInputOnceTheLineIsSetUp) {
   ASSERT_EQ(sAPI_InitalizeCommPort(kPort), 1);
   std::vector<Op> ops;
   for (const auto& e : sim.Trace()) ops.push_back(e.op);
-  const auto settings = std::find(ops.begin(), ops.end(), Op::SetSettings);
+  const auto settings = std::find(ops.begin(), ops.end(), Op::kSetSettings);
   ASSERT_NE(settings, ops.end());
-  EXPECT_EQ(std::count(ops.begin(), ops.end(), Op::Purge), 1);
-  EXPECT_EQ(*(settings + 1), Op::Purge) << "the discard follows the line settings";
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), Op::kPurge), 1);
+  EXPECT_EQ(*(settings + 1), Op::kPurge) << "the discard follows the line settings";
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class WireTimeHoldTest : public LinkFixture, public ::testing::WithParamInterfac
   const serial::TraceEntry& TurnToReceive() const {
     const auto& t = sim.Trace();
     for (auto e = t.rbegin(); e != t.rend(); ++e) {
-      if (e->op == Op::SetSettings) return *e;
+      if (e->op == Op::kSetSettings) return *e;
     }
     ADD_FAILURE() << "the line never turned to receive";
     return t.front();
@@ -41,7 +41,7 @@ TEST_P(WireTimeHoldTest, TheLineTurnsOnlyAfterWireTimeAndThePause) {
   for (std::int32_t i = 0; i < c.length; ++i) link::Buffers().SendBuffer[i] = static_cast<std::uint8_t>(i);
   ASSERT_EQ(link::SendPacket(c.length), 1);
 
-  const auto writes = Calls(Op::Write);
+  const auto writes = Calls(Op::kWrite);
   ASSERT_EQ(writes.size(), 1u);
   EXPECT_EQ(writes[0].endNs, writes[0].startNs) << "the adapter returns from the write at once";
   const std::int64_t wireEnd = writes[0].startNs + (c.length + 1) * kByteTimeNs;
@@ -62,7 +62,7 @@ TEST_F(LinkFixture, AWriteThatWaitedForItsBytesAddsNoHold) {
   OpenDirectly();
   Send({0x07, 0xA5});
   ASSERT_EQ(link::SendPacket(2), 1);
-  const auto pauses = Calls(Op::Pause);
+  const auto pauses = Calls(Op::kPause);
   ASSERT_EQ(pauses.size(), 1u);
   EXPECT_EQ(pauses[0].pauseMs, link::PacketPauseMs());
 }
