@@ -10,13 +10,14 @@
 
 namespace tidewren::cli {
 
-enum class Command { kNone, kHelp, kPorts, kProbe, kSetModel, kRead, kWrite, kDives, kDump, kRestore, kDoctor };
+struct CommandEntry;  // a row of the table of commands (cli/commands.h)
 
 struct Invocation {
-  Command command = Command::kNone;
-  bool help = false;            // --help: show the help of `command` (of the tool when kNone)
+  const CommandEntry* command = nullptr;  // nullptr: none given
+  bool help = false;                      // --help, or help: show the help of `helpTopic`
   bool version = false;         // --version
-  Command helpTopic = Command::kNone;  // "help COMMAND"
+  const CommandEntry* helpTopic = nullptr;  // --help's command, or help's COMMAND; nullptr: the tool's
+  std::vector<std::string> words;           // the command's words after its name, as given
   std::string port;             // --port, else $TIDEWREN_PORT for the commands that take --port
   int delay = 6;
   bool extended = false;
@@ -32,11 +33,6 @@ struct Invocation {
   std::vector<std::uint8_t> bytes;  // write
   std::string dumpFile;         // restore
 };
-
-// The subcommand's name as typed, "" for kNone.
-const char* CommandName(Command command);
-// kNone for an unknown name.
-Command CommandNamed(const std::string& name);
 
 // Fills `invocation`; a failure of class kUsage names what is wrong. `json`
 // is set on a failure too, when --json came before the fault.

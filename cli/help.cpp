@@ -66,99 +66,10 @@ class ToolHelp final : public CLI::Formatter {
   }
 };
 
-constexpr const char* kPortsHelp = R"TXT(Usage: tidewren-cli ports [--json]
-
-Lists the serial ports of this machine, one per line: the terminals with a
-hardware device behind them, and the ports of running tidewren-sim emulators,
-marked "(emulated)".
-)TXT";
-
-constexpr const char* kDoctorHelp = R"TXT(Usage: tidewren-cli doctor [--json]
-
-Checks what stands between this user and a working cable, without opening any
-port or sending a byte: the serial ports and USB serial adapters, whether this
-user may open each (owner, group, mode; a group joined but not yet in this
-login), the kernel driver behind each adapter, programs that hold a port,
-ModemManager and brltty (and whether udev rules keep them off the adapter),
-and the running emulators. Prints one finding a line, "ok", "note" or
-"problem", with the command that fixes a problem below it. Exits with 1 when
-a problem stands in the way, with 0 otherwise. On Windows it lists the COM
-ports with their drivers' names.
-)TXT";
-
-constexpr const char* kProbeHelp = R"TXT(Usage: tidewren-cli probe --port PORT [--delay N] [--json]
-
-Opens the port, looks for the interface (up to four probes, about 9 s when
-nothing answers), reads the model code at 0x24 and prints the model it names:
-Vyper (0x0A), Gekko (0x0D), or the code in hex.
-)TXT";
-
-constexpr const char* kSetModelHelp = R"TXT(Usage: tidewren-cli set-model --port PORT [--delay N] [--json] vyper|gekko
-
-Writes the model code at 0x24 (vyper 0x0A, gekko 0x0D) as the window does,
-with the same status texts and pauses: Beginning Procedure, Searching for
-Interface, Comm Opened Successfully!, Setting Computer Type, Finished. Then
-reads 0x24 again and fails (exit 5) unless it holds the code. Prints the model.
-)TXT";
-
-constexpr const char* kReadHelp = R"TXT(Usage: tidewren-cli read --port PORT [--extended] [--delay N] [--json] ADDRESS [COUNT]
-
-Reads COUNT bytes (1 to 32, default 1) from the hexadecimal ADDRESS and shows
-them as a hex dump. Without --extended the start address must lie in 0x1E to
-0x70.
-)TXT";
-
-constexpr const char* kWriteHelp = R"TXT(Usage: tidewren-cli write --port PORT [--extended] [--delay N] [--no-verify] [--json] ADDRESS BYTE...
-
-Writes 1 to 32 hexadecimal bytes from the hexadecimal ADDRESS on, then reads
-them back and fails (exit 5) unless the dive computer holds them; --no-verify
-skips that read. Without --extended the start address must lie in 0x1E to
-0x70. Prints nothing unless --json is given.
-)TXT";
-
-constexpr const char* kDivesHelp = R"TXT(Usage: tidewren-cli dives --port PORT [--delay N] [--output FILE]
-
-Downloads every logged dive and writes them as JSON: "complete", "count" and
-"dives", each dive with its header, profile and trailer in hex and their
-lengths. If the download fails midway, the dives that came are written with
-"complete": false and the exit status is 5; with --json the failure's "error"
-is then a member of the same document.
-)TXT";
-
-constexpr const char* kDumpHelp = R"TXT(Usage: tidewren-cli dump --port PORT [--extended] [--delay N] [--output FILE]
-
-Downloads the dive computer's memory and writes it as a dump file: the plain
-form holds 0x1E to 0x4B and 0x53 to 0x70, the extended form (--extended) all of
-0x00 to 0x70. "memory" gives every byte by address except the seven words,
-which "words" gives by value (0x1E, 0x20, 0x22, 0x5C, 0x5E, 0x66, 0x68).
-)TXT";
-
-constexpr const char* kRestoreHelp = R"TXT(Usage: tidewren-cli restore --port PORT [--yes] [--delay N] [--no-verify] [--json] FILE
-
-Uploads a dump file written by dump, in the form the file names. First reads
-the dive computer's memory and shows each byte that changes (address: old ->
-new); then asks before it writes, unless --yes is given. Without --yes,
-standard input must be a terminal. A dump that changes nothing is not written.
-After writing it reads the memory back and fails (exit 5), naming the bytes
-the dive computer did not keep, unless it holds the dump; --no-verify skips
-that read.
-)TXT";
-
 }  // namespace
 
-std::string HelpText(Command command) {
-  switch (command) {
-    case Command::kPorts: return kPortsHelp;
-    case Command::kDoctor: return kDoctorHelp;
-    case Command::kProbe: return kProbeHelp;
-    case Command::kSetModel: return kSetModelHelp;
-    case Command::kRead: return kReadHelp;
-    case Command::kWrite: return kWriteHelp;
-    case Command::kDives: return kDivesHelp;
-    case Command::kDump: return kDumpHelp;
-    case Command::kRestore: return kRestoreHelp;
-    default: break;
-  }
+std::string HelpText(const CommandEntry* command) {
+  if (command != nullptr && command->help != nullptr) return command->help;
   CommandLine commandLine;
   CLI::App& app = commandLine.app();
   app.description(kToolDescription);
