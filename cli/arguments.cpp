@@ -63,98 +63,18 @@ Failure ApplyOptions(const CLI::App& app, const CommandLineValues& values, const
   return {};
 }
 
-Failure ExpectWords(const std::vector<std::string>& args, std::size_t low, std::size_t high, const char* usage) {
-  if (args.size() < low || args.size() > high) {
-    return UsageFailure(std::string(args.size() < low ? "missing" : "too many") + " arguments; usage: " + usage);
+// The command's words: as many as its row allows, read by the row's reader.
+Failure TakeWords(const CommandEntry& command, const std::vector<std::string>& words, Invocation& out) {
+  const CommandWords& rule = command.words;
+  if (words.size() < rule.fewest || words.size() > rule.most) {
+    return UsageFailure(std::string(words.size() < rule.fewest ? "missing" : "too many") +
+                        " arguments; usage: " + (rule.usage != nullptr ? rule.usage : command.name));
   }
-  return {};
-}
-
-Failure CheckStartAddress(const std::string& text, bool extended, std::uint16_t& address) {
-  std::uint32_t value = 0;
-  std::string error;
-  if (!ParseAddress(text, value, error)) return UsageFailure(error);
-  if (!extended && (value < kWindowFirst || value > kWindowLast)) {
-    return UsageFailure("address " + HexAddress(value) + " is outside " + HexAddress(kWindowFirst) + " to " +
-                        HexAddress(kWindowLast) + "; --extended reaches the whole memory");
-  }
-  address = static_cast<std::uint16_t>(value);
-  return {};
-}
-
-Failure CheckBlockEnd(std::uint16_t address, int count) {
-  if (address + count > 0x10000) {
-    return UsageFailure(std::to_string(count) + " bytes from " + HexAddress(address) +
-                        " run past the end of the memory (0xFFFF)");
-  }
-  return {};
-}
-
-Failure ParseRead(const std::vector<std::string>& args, Invocation& out) {
-  if (Failure f = ExpectWords(args, 1, 2, "read --port PORT ADDRESS [COUNT]"); f.failed()) return f;
-  if (Failure f = CheckStartAddress(args[0], out.extended, out.address); f.failed()) return f;
-  std::string error;
-  if (args.size() == 2 && !ParseCount(args[1], out.count, error)) return UsageFailure(error);
-  return CheckBlockEnd(out.address, out.count);
-}
-
-Failure ParseWrite(const std::vector<std::string>& args, Invocation& out) {
-  if (Failure f = ExpectWords(args, 2, 1 + kMaxTransfer, "write --port PORT ADDRESS BYTE... (1 to 32 bytes)");
-      f.failed()) {
-    return f;
-  }
-  if (Failure f = CheckStartAddress(args[0], out.extended, out.address); f.failed()) return f;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    std::uint8_t value = 0;
-    std::string error;
-    if (!ParseByte(args[i], value, error)) return UsageFailure(error);
-    out.bytes.push_back(value);
-  }
-  return CheckBlockEnd(out.address, static_cast<int>(out.bytes.size()));
-}
-
-Failure ParseCommandWords(const std::vector<std::string>& args, Invocation& out) {
-  std::string error;
-  switch (out.command) {
-    case Command::kHelp:
-      if (Failure f = ExpectWords(args, 0, 1, "help [COMMAND]"); f.failed()) return f;
-      if (!args.empty()) {
-        out.helpTopic = CommandNamed(args[0]);
-        if (out.helpTopic == Command::kNone) return UsageFailure("unknown command \"" + args[0] + "\"");
-      }
-      return {};
-    case Command::kSetModel:
-      if (Failure f = ExpectWords(args, 1, 1, "set-model --port PORT vyper|gekko"); f.failed()) return f;
-      if (!ParseModel(args[0], out.model, error)) return UsageFailure(error);
-      return {};
-    case Command::kRead:
-      return ParseRead(args, out);
-    case Command::kWrite:
-      return ParseWrite(args, out);
-    case Command::kRestore:
-      if (Failure f = ExpectWords(args, 1, 1, "restore --port PORT FILE"); f.failed()) return f;
-      out.dumpFile = args[0];
-      return {};
-    case Command::kUndo:
-      if (Failure f = ExpectWords(args, 0, 1, "undo --port PORT [BACKUP]"); f.failed()) return f;
-      if (!args.empty()) out.backupName = args[0];
-      return {};
-    default:
-      return ExpectWords(args, 0, 0, CommandName(out.command));
-  }
+  out.words = words;
+  return rule.read != nullptr ? rule.read(words, out) : Failure{};
 }
 
 }  // namespace
-
-const char* CommandName(Command command) {
-  const CommandEntry* entry = FindCommand(command);
-  return entry == nullptr ? "" : entry->name;
-}
-
-Command CommandNamed(const std::string& name) {
-  const CommandEntry* entry = FindCommand(name);
-  return entry == nullptr ? Command::kNone : entry->command;
-}
 
 Failure ParseArguments(int argc, const char* const* argv, Invocation& out) {
   CommandLine commandLine;
@@ -173,20 +93,25 @@ Failure ParseArguments(int argc, const char* const* argv, Invocation& out) {
   }
   std::vector<std::string> words = commandLine.values().words;
   if (!words.empty()) {
-    out.command = CommandNamed(words.front());
-    if (out.command == Command::kNone) return UsageFailure("unknown command \"" + words.front() + "\"");
+    out.command = FindCommand(words.front());
+    if (out.command == nullptr) return UsageFailure("unknown command \"" + words.front() + "\"");
     words.erase(words.begin());
   }
-  const CommandEntry* command = FindCommand(out.command);
+  const CommandEntry* command = out.command;
   // --help and --version anywhere win over every other mistake on the line.
   if (const OptionEntry* first = HelpOrVersion(app); first != nullptr) {
-    (first->flag == &CommandLineValues::help ? out.help : out.version) = true;
+    if (first->flag == &CommandLineValues::help) {
+      out.help = true;
+      out.helpTopic = command;
+    } else {
+      out.version = true;
+    }
     return {};
   }
   if (Failure f = ApplyOptions(app, commandLine.values(), command, out); f.failed()) return f;
-  if (out.command == Command::kNone) return UsageFailure("no command given");
-  if (Failure f = ParseCommandWords(words, out); f.failed()) return f;
-  if (command != nullptr && (command->options & kPortOption) != 0 && out.port.empty()) {
+  if (command == nullptr) return UsageFailure("no command given");
+  if (Failure f = TakeWords(*command, words, out); f.failed()) return f;
+  if ((command->options & kPortOption) != 0 && out.port.empty()) {
     // Without --port, TIDEWREN_PORT names the port (set but empty counts as not set).
     const char* fromEnvironment = std::getenv("TIDEWREN_PORT");
     if (fromEnvironment == nullptr || *fromEnvironment == '\0') {

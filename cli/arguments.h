@@ -11,15 +11,14 @@
 
 namespace tidewren::cli {
 
-enum class Command {
-  kNone, kHelp, kPorts, kProbe, kSetModel, kRead, kWrite, kDives, kDump, kRestore, kBackups, kUndo, kDoctor
-};
+struct CommandEntry;  // a row of the table of commands (cli/commands.h)
 
 struct Invocation {
-  Command command = Command::kNone;
-  bool help = false;            // --help: show the help of `command` (of the tool when kNone)
+  const CommandEntry* command = nullptr;  // nullptr: none given
+  bool help = false;                      // --help, or help: show the help of `helpTopic`
   bool version = false;         // --version
-  Command helpTopic = Command::kNone;  // "help COMMAND"
+  const CommandEntry* helpTopic = nullptr;  // --help's command, or help's COMMAND; nullptr: the tool's
+  std::vector<std::string> words;           // the command's words after its name, as given
   std::string port;             // --port, else $TIDEWREN_PORT for the commands that take --port
   int delay = protocol::kDelayDefault;
   bool extended = false;
@@ -27,7 +26,7 @@ struct Invocation {
   bool quiet = false;
   bool trace = false;           // -v, --trace: the packet trace on standard error
   bool yes = false;
-  bool verify = true;           // write, restore: read the written bytes back (off with --no-verify)
+  bool verify = true;           // write, restore, undo: read the written bytes back (off with --no-verify)
   std::string output;           // dives, dump: the file to write instead of stdout
   std::uint8_t model = 0;       // set-model
   std::uint16_t address = 0;    // read, write
@@ -39,11 +38,6 @@ struct Invocation {
   int prune = -1;               // backups --prune N: how many to keep; -1 lists only
   std::string backupName;       // undo: the backup named, "" for the newest
 };
-
-// The subcommand's name as typed, "" for kNone.
-const char* CommandName(Command command);
-// kNone for an unknown name.
-Command CommandNamed(const std::string& name);
 
 // Fills `invocation`; a failure of class kUsage names what is wrong. `json`
 // is set on a failure too, when --json came before the fault.

@@ -1,6 +1,7 @@
 #include "cli/backup_before_write.h"
 
 #include "cli/backup_store.h"
+#include "cli/commands.h"
 
 namespace tidewren::cli {
 
@@ -15,7 +16,7 @@ Failure BackUpBeforeWriting(const Invocation& in, Console& console, Dump former,
                             std::string& path) {
   path.clear();
   if (!in.backup) return {};
-  former.backup = BackupInfo{CommandName(in.command), BackupTimeNow(), in.port, modelAfter};
+  former.backup = BackupInfo{in.command->name, BackupTimeNow(), in.port, modelAfter};
   std::string error;
   if (!SaveBackup(former, path, error)) {
     return {ExitCode::kFailed,

@@ -159,7 +159,7 @@ Failure DeviceModel(LinkSession& link, Held& held, std::uint8_t& model) {
 // undo writes a backup back only onto a dive computer that holds the model
 // code the backup was made for, unless --force.
 Failure CheckModel(const Invocation& in, LinkSession& link, const Dump& dump, Held& held) {
-  if (in.command != Command::kUndo || in.force) return {};
+  if (in.command != FindCommand("undo") || in.force) return {};
   std::uint8_t model = 0;
   if (Failure f = DeviceModel(link, held, model); f.failed()) return f;
   if (model == dump.backup->model) return {};
@@ -228,7 +228,7 @@ std::string Plural(std::size_t n, const char* word) { return std::to_string(n) +
 
 // What restore and undo share: compare, ask, back up, upload, verify.
 Failure WriteBack(const Invocation& in, Console& console, const Dump& dump) {
-  const char* command = CommandName(in.command);
+  const char* command = in.command->name;
   if (!in.yes && !IsTerminal(stdin)) {
     return UsageFailure(std::string(command) +
                         " asks before it writes, but standard input is not a terminal; add --yes to write without asking");

@@ -7,31 +7,6 @@ namespace tidewren::cli {
 
 namespace {
 
-constexpr unsigned kPortOptions = kPortOption | kDelayOption;
-
-constexpr std::array<CommandEntry, 12> kCommands{{
-    {Command::kPorts, "ports", 0, "ports", "list the serial ports (emulated ones marked)"},
-    {Command::kDoctor, "doctor", 0, "doctor", "check the cable's set-up: ports, access, drivers, services"},
-    {Command::kProbe, "probe", kPortOptions, "probe --port PORT", "find the interface and name the model at 0x24"},
-    {Command::kSetModel, "set-model", kPortOptions | kNoBackupOption, "set-model --port PORT MODEL",
-     "make the dive computer a vyper (0x0A) or a gekko (0x0D)"},
-    {Command::kRead, "read", kPortOptions | kExtendedOption, "read --port PORT ADDRESS [COUNT]",
-     "show COUNT bytes (1 to 32, default 1) from ADDRESS"},
-    {Command::kWrite, "write", kPortOptions | kExtendedOption | kNoVerifyOption | kNoBackupOption,
-     "write --port PORT ADDRESS BYTE...",
-     "write 1 to 32 bytes from ADDRESS on"},
-    {Command::kDives, "dives", kPortOptions | kOutputOption, "dives --port PORT", "download the logged dives as JSON"},
-    {Command::kDump, "dump", kPortOptions | kExtendedOption | kOutputOption, "dump --port PORT",
-     "download memory 0 to 112 as a dump file (JSON)"},
-    {Command::kRestore, "restore", kPortOptions | kYesOption | kNoVerifyOption | kNoBackupOption,
-     "restore --port PORT FILE", "upload a dump file, after showing what changes"},
-    {Command::kBackups, "backups", kPruneOption, "backups [--prune N]",
-     "list the backups made before each write, newest first"},
-    {Command::kUndo, "undo", kPortOptions | kYesOption | kNoVerifyOption | kNoBackupOption | kForceOption,
-     "undo --port PORT [BACKUP]", "write the newest backup (or BACKUP) back"},
-    {Command::kHelp, "help", 0, "help [COMMAND]", "show this text, or a command's"},
-}};
-
 using Values = CommandLineValues;
 
 // In the order the help lists them.
@@ -79,22 +54,6 @@ std::string NamesOf(const OptionEntry& entry) {
 }
 
 }  // namespace
-
-std::span<const CommandEntry> CommandTable() { return kCommands; }
-
-const CommandEntry* FindCommand(Command command) {
-  for (const CommandEntry& entry : kCommands) {
-    if (entry.command == command) return &entry;
-  }
-  return nullptr;
-}
-
-const CommandEntry* FindCommand(std::string_view name) {
-  for (const CommandEntry& entry : kCommands) {
-    if (name == entry.name) return &entry;
-  }
-  return nullptr;
-}
 
 std::span<const OptionEntry> OptionTable() { return kOptions; }
 

@@ -1,5 +1,5 @@
-// The commands and options of tidewren-cli, defined once: CLI11 reads the
-// command line with them, and the tool's help lists them.
+// The options of tidewren-cli, defined once: CLI11 reads the command line with
+// them, and the tool's help lists them. The commands are in commands.h.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -8,35 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/arguments.h"
+#include "cli/commands.h"
 
 namespace tidewren::cli {
-
-// The options that only some commands take; every command takes the others.
-enum CommandOption : unsigned {
-  kPortOption = 1u << 0,
-  kDelayOption = 1u << 1,
-  kExtendedOption = 1u << 2,
-  kYesOption = 1u << 3,
-  kOutputOption = 1u << 4,
-  kNoVerifyOption = 1u << 5,
-  kNoBackupOption = 1u << 6,
-  kForceOption = 1u << 7,
-  kPruneOption = 1u << 8,
-};
-
-struct CommandEntry {
-  Command command;
-  const char* name;
-  unsigned options;      // CommandOption bits
-  const char* synopsis;  // in the tool's list of commands, beside...
-  const char* summary;   // ...what it does, in a line
-};
-
-std::span<const CommandEntry> CommandTable();
-// nullptr for kNone, or a name that is no command.
-const CommandEntry* FindCommand(Command command);
-const CommandEntry* FindCommand(std::string_view name);
 
 // What the command line holds, as CLI11 found it: not checked yet.
 struct CommandLineValues {

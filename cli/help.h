@@ -1,13 +1,14 @@
-// The --help texts of the tool and of each subcommand.
+// The --help texts: the tool's, made from the tables of commands and options,
+// and each subcommand's, from its row.
 #pragma once
 
 #include <string>
 
-#include "cli/arguments.h"
+#include "cli/commands.h"
 
 namespace tidewren::cli {
 
-// The tool's help for kNone (and kHelp), otherwise the subcommand's.
-std::string HelpText(Command command);
+// The subcommand's help (its row's), or the tool's for nullptr and for help.
+std::string HelpText(const CommandEntry* command);
 
 }  // namespace tidewren::cli

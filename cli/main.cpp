@@ -20,29 +20,13 @@ namespace {
 
 using namespace tidewren::cli;
 
-Failure Run(const Invocation& in, Console& console) {
-  switch (in.command) {
-    case Command::kPorts: return RunPorts(in, console);
-    case Command::kProbe: return RunProbe(in, console);
-    case Command::kSetModel: return RunSetModel(in, console);
-    case Command::kRead: return RunRead(in, console);
-    case Command::kWrite: return RunWrite(in, console);
-    case Command::kDives: return RunDives(in, console);
-    case Command::kDump: return RunDump(in, console);
-    case Command::kRestore: return RunRestore(in, console);
-    case Command::kBackups: return RunBackups(in, console);
-    case Command::kUndo: return RunUndo(in, console);
-    case Command::kDoctor: return RunDoctor(in, console);
-    default: return {};
-  }
-}
-
 // The commands report their failures as values. An exception that comes this
 // far all the same (memory exhausted) ends the command as a failure with its
 // message, after the port has been closed and put back as the stack unwound.
+// (Help, the command without a handler, has been shown before this.)
 Failure RunCaught(const Invocation& in, Console& console) {
   try {
-    return Run(in, console);
+    return in.command->run(in, console);
   } catch (const std::exception& e) {
     return {ExitCode::kFailed, e.what(), {}};
   }
@@ -92,8 +76,8 @@ int RunCommandLine(int argc, char** argv) {
     std::printf("tidewren-cli %s\n", TIDEWREN_VERSION);
     return 0;
   }
-  if (in.help || in.command == Command::kHelp) {
-    std::fputs(HelpText(in.help ? in.command : in.helpTopic).c_str(), stdout);
+  if (in.help) {
+    std::fputs(HelpText(in.helpTopic).c_str(), stdout);
     return 0;
   }
   if (in.trace) TraceEveryPacket();

@@ -1,5 +1,6 @@
 #include "sim/tool/options.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -140,11 +141,92 @@ std::vector<OptionEntry> Entries(SimOptions& o) {
   };
 }
 
-const OptionEntry* Find(const std::vector<OptionEntry>& entries, const std::string& name) {
-  for (const OptionEntry& entry : entries) {
-    if (name == entry.name) return &entry;
+// The first fault on the command line, thrown to end CLI11's reading of it there.
+struct Refusal {
+  std::string message;
+};
+
+std::string BadValue(const std::string& name, const std::string& value) {
+  return "bad value for " + name + ": \"" + value + "\"";
+}
+
+// CLI11 leaves the words that are no option of the emulator in
+// app.remaining(), in their order: unknown options, and arguments, of which
+// tidewren-sim takes none. The first of them is refused; "-h" alone is --help.
+void RefuseLeftWords(const CLI::App& app, SimOptions& options) {
+  for (const std::string& word : app.remaining()) {
+    if (word == "-h") {
+      options.help = true;
+    } else if (word.rfind("--", 0) == 0) {
+      throw Refusal{"unknown option " + word.substr(0, word.find('='))};
+    } else {
+      throw Refusal{"unexpected argument \"" + word + "\""};
+    }
   }
-  return nullptr;
+}
+
+// The command line as CLI11 reads it: while it reads, CLI11 takes the words
+// off the back of `left`, so the words it read last are known.
+struct Line {
+  Line(int argc, const char* const* argv) : words(argv + 1, argv + argc), left(words.rbegin(), words.rend()) {}
+
+  // The word read last (back = 0), or the one before it (back = 1); "" for none.
+  std::string Read(std::size_t back) const {
+    const std::size_t read = words.size() - left.size();
+    return read > back ? words[read - 1 - back] : std::string();
+  }
+
+  std::vector<std::string> words;
+  std::vector<std::string> left;
+};
+
+// Applies the option CLI11 has just read, with `value` as CLI11 made of it.
+// Where the two readings differ the emulator's holds: "--latency=" gives an
+// empty value, where CLI11 takes the next word for it, and a flag given any
+// value is refused, where CLI11 reads --log=, --log={} and --log=true as --log.
+void Take(const OptionEntry& entry, const std::string& name, const std::string& value, const Line& line) {
+  const std::string word = line.Read(0);
+  if (entry.value == nullptr) {
+    if (word != name) throw Refusal{BadValue(name, word.substr(name.size() + 1))};
+    entry.apply(value);
+    return;
+  }
+  const std::string given = line.Read(1) == name + "=" && word == value ? std::string() : value;
+  if (!entry.apply(given)) throw Refusal{BadValue(name, given)};
+}
+
+// An option at the end of the line without its value: CLI11 names it at the
+// start of its message ("--latency: 1 required MS missing").
+std::string Explain(const CLI::ParseError& error, const Line& line) {
+  const std::string what = error.what();
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) == nullptr || what.rfind("--", 0) != 0) return what;
+  const std::string name = what.substr(0, what.find(':'));
+  return line.Read(0) == name + "=" ? BadValue(name, "") : name + " needs a value";
+}
+
+// Reads the line with the options `entries` defines; each is applied as
+// soon as CLI11 has read it, so that the first fault on the line is the one
+// refused.
+void ReadLine(const std::vector<OptionEntry>& entries, Line& line, SimOptions& parsed) {
+  CLI::App app("", "tidewren-sim");
+  app.set_help_flag();  // --help is in the table like the other options
+  app.allow_extras();   // refused by RefuseLeftWords, in the line's order
+  app.allow_windows_style_options(false);
+  for (const OptionEntry& entry : entries) {
+    const std::string name = std::string("--") + entry.name;
+    CLI::Option* option = entry.value == nullptr ? app.add_flag(name) : app.add_option(name)->type_name(entry.value);
+    option->trigger_on_parse()->each([&app, &parsed, &line, &entry, name](const std::string& value) {
+      RefuseLeftWords(app, parsed);  // a fault before this option comes first
+      Take(entry, name, value, line);
+    });
+  }
+  try {
+    app.parse(line.left);
+  } catch (const CLI::ParseError& fault) {
+    RefuseLeftWords(app, parsed);
+    throw Refusal{Explain(fault, line)};
+  }
+  RefuseLeftWords(app, parsed);
 }
 
 // Breaks text into lines of at most `width` characters, each but the first
@@ -178,35 +260,12 @@ constexpr std::size_t kHelpWidth = 79;
 
 bool ParseOptions(int argc, const char* const* argv, SimOptions& options, std::string& error) {
   SimOptions parsed;
-  const std::vector<OptionEntry> entries = Entries(parsed);
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "-h") arg = "--help";
-    if (arg.rfind("--", 0) != 0) {
-      error = "unexpected argument \"" + arg + "\"";
-      return false;
-    }
-    const std::size_t equals = arg.find('=');
-    const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-    const OptionEntry* entry = Find(entries, name);
-    if (entry == nullptr) {
-      error = "unknown option --" + name;
-      return false;
-    }
-    std::string value;
-    if (equals != std::string::npos) {
-      value = arg.substr(equals + 1);
-    } else if (entry->value != nullptr) {
-      if (i + 1 >= argc) {
-        error = "--" + name + " needs a value";
-        return false;
-      }
-      value = argv[++i];
-    }
-    if ((entry->value == nullptr && equals != std::string::npos) || !entry->apply(value)) {
-      error = "bad value for --" + name + ": \"" + value + "\"";
-      return false;
-    }
+  Line line(argc, argv);
+  try {
+    ReadLine(Entries(parsed), line, parsed);
+  } catch (const Refusal& refusal) {
+    error = refusal.message;
+    return false;
   }
   options = parsed;
   return true;

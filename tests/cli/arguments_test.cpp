@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/commands.h"
 #include "tests/support/environment.h"
 
 namespace tidewren::cli {
@@ -27,7 +28,7 @@ Failure Parse(std::vector<std::string> words, Invocation& in) {
 TEST(Arguments, ReadTakesHexAddressAndDecimalCount) {
   Invocation in;
   ASSERT_FALSE(Parse({"read", "--port", "/dev/ttyUSB0", "0x24", "16"}, in).failed());
-  EXPECT_EQ(in.command, Command::kRead);
+  EXPECT_EQ(in.command, FindCommand("read"));
   EXPECT_EQ(in.port, "/dev/ttyUSB0");
   EXPECT_EQ(in.address, 0x24);
   EXPECT_EQ(in.count, 16);
@@ -37,7 +38,7 @@ TEST(Arguments, ReadTakesHexAddressAndDecimalCount) {
 TEST(Arguments, OptionsMayStandBeforeOrAfterTheCommand) {
   Invocation in;
   ASSERT_FALSE(Parse({"--json", "-q", "write", "30", "ff", "0X0a", "-p", "P", "--delay=12", "-x", "--", "1"}, in).failed());
-  EXPECT_EQ(in.command, Command::kWrite);
+  EXPECT_EQ(in.command, FindCommand("write"));
   EXPECT_TRUE(in.json);
   EXPECT_TRUE(in.quiet);
   EXPECT_TRUE(in.extended);
@@ -107,14 +108,14 @@ TEST(Arguments, HelpWinsOverMistakes) {
   Invocation in;
   ASSERT_FALSE(Parse({"read", "zz", "--help"}, in).failed());
   EXPECT_TRUE(in.help);
-  EXPECT_EQ(in.command, Command::kRead);
+  EXPECT_EQ(in.command, FindCommand("read"));
 }
 
 TEST(Arguments, BackupsUndoAndTheBackupOptions) {
   Invocation in;
   ASSERT_FALSE(Parse({"undo", "-p", "P", "--force", "--no-backup", "-y", "20250601T120000.123Z-write-0a1b2c3d.json"}, in)
                    .failed());
-  EXPECT_EQ(in.command, Command::kUndo);
+  EXPECT_EQ(in.command, FindCommand("undo"));
   EXPECT_EQ(in.backupName, "20250601T120000.123Z-write-0a1b2c3d.json");
   EXPECT_TRUE(in.force);
   EXPECT_FALSE(in.backup);
@@ -269,6 +270,27 @@ TEST(PortDefaultIgnored, ByCommandsWithoutAPort) {
     EXPECT_TRUE(in.port.empty()) << words.front();
   }
   UnsetEnv("TIDEWREN_PORT");
+}
+
+// Each row of the table of commands is whole: a command is added with its row
+// alone, and nothing else checks it.
+TEST(CommandTable, EveryRowIsComplete) {
+  for (const CommandEntry& command : CommandTable()) {
+    const std::string name = command.name;
+    EXPECT_EQ(FindCommand(name), &command) << name << ": one row per name";
+    EXPECT_EQ(std::string(command.synopsis).rfind(name, 0), 0u) << name;
+    EXPECT_EQ((command.options & kPortOption) != 0,
+              std::string(command.synopsis).find(" --port PORT") != std::string::npos)
+        << name << ": the synopsis names --port when the command needs it";
+    EXPECT_LE(command.words.fewest, command.words.most) << name;
+    EXPECT_NE(std::string(command.summary), "") << name;
+    // Only help has neither a handler nor a help text of its own.
+    EXPECT_EQ(command.run == nullptr, name == "help") << name;
+    EXPECT_EQ(command.help == nullptr, name == "help") << name;
+    if (command.help != nullptr) {
+      EXPECT_EQ(std::string(command.help).rfind("Usage: tidewren-cli " + name + " ", 0), 0u) << command.help;
+    }
+  }
 }
 
 }  // namespace

@@ -121,6 +121,12 @@ TEST(SimOptions, BadCommandLinesAreRefusedWithTheReason) {
       {{"--latency"}, "needs a value"},
       {{"--oversize-length", "256"}, "--oversize-length"},
       {{"--silent=1"}, "--silent"},
+      {{"--silent=true"}, "bad value for --silent: \"true\""},
+      {{"--silent="}, "bad value for --silent: \"\""},
+      {{"--latency="}, "bad value for --latency: \"\""},
+      {{"--latency=", "5"}, "bad value for --latency: \"\""},
+      {{"-hx"}, "unexpected argument \"-hx\""},
+      {{"--"}, "unknown option --"},
       {{"--frobnicate"}, "unknown option"},
       {{"port"}, "unexpected argument"},
   };
@@ -130,6 +136,38 @@ TEST(SimOptions, BadCommandLinesAreRefusedWithTheReason) {
     EXPECT_FALSE(Parse(c.args, o, error)) << c.args[0];
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
   }
+}
+
+// The first fault on the line is the one named, whatever kind it is.
+TEST(SimOptions, TheFirstFaultIsNamed) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* says;
+  };
+  const std::vector<Case> cases{
+      {{"--frob", "--latency", "x"}, "unknown option --frob"},
+      {{"--latency", "x", "--frob"}, "bad value for --latency: \"x\""},
+      {{"port", "--latency"}, "unexpected argument \"port\""},
+      {{"--stray", "1", "--stray-value", "0x1FF", "--help"}, "bad value for --stray-value: \"0x1FF\""},
+      {{"-h", "--frob=1"}, "unknown option --frob"},
+  };
+  for (const Case& c : cases) {
+    SimOptions o;
+    std::string error;
+    EXPECT_FALSE(Parse(c.args, o, error)) << c.args[0];
+    EXPECT_EQ(error, c.says);
+  }
+}
+
+// A value is the next word whatever it looks like; "-h" alone is --help.
+TEST(SimOptions, AValueMayLookLikeAnOption) {
+  SimOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--link", "-h", "--save", "--log", "-h"}, o, error)) << error;
+  EXPECT_EQ(o.link, "-h");
+  EXPECT_EQ(o.save, "--log");
+  EXPECT_FALSE(o.log);
+  EXPECT_TRUE(o.help);
 }
 
 TEST(SimOptions, HelpNamesEveryOptionItAccepts) {
