@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <string>
@@ -215,6 +216,15 @@ ProcessResult RunCliUnprivileged(const std::vector<std::string>& args, const std
   return {std::stoi(*said), "", said->substr(said->find('\n') + 1)};
 }
 
+// Whether the ordinary user may run the built tidewren-cli: not when the
+// build lies under a directory only root may enter, such as /root.
+bool CliReachableUnprivileged() {
+  const std::string cli = CliExecutable();
+  const std::optional<std::string> said = tidewren::testing::RunUnprivileged(
+      [&cli] { return std::string(::access(cli.c_str(), X_OK) == 0 ? "yes" : "no"); });
+  return said == "yes";
+}
+
 // However the backup fails, nothing reaches the dive computer.
 TEST_F(CliBackups, AFailedBackupLeavesTheDeviceUntouched) {
   SimProcess sim(SimArgs());
@@ -250,8 +260,14 @@ TEST_F(CliBackups, AFailedBackupLeavesTheDeviceUntouched) {
   WriteFileText(dumpFile, FormatDump(changed, ImageForm::kPlain));
   ASSERT_EQ(::chmod(dumpFile.c_str(), 0644), 0);
 
+  const bool reachable = CliReachableUnprivileged();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.unprivileged && !reachable) {
+      std::cout << "[  NOTE    ] " << c.name << " left out: the ordinary user cannot run " << CliExecutable()
+                << "\n";
+      continue;
+    }
     std::filesystem::remove_all(Data());
     std::filesystem::create_directories(Data());
     c.arrange();

@@ -103,6 +103,8 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   return result;
 }
 
+std::string CliExecutable() { return TIDEWREN_CLI_EXECUTABLE; }
+
 ProcessResult RunCli(const std::vector<std::string>& args, const std::string& input) {
   return RunProgram(TIDEWREN_CLI_EXECUTABLE, args, input);
 }

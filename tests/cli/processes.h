@@ -34,6 +34,9 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
 
 ProcessResult RunCli(const std::vector<std::string>& args, const std::string& input = "");
 
+// The path of the tidewren-cli under test.
+std::string CliExecutable();
+
 // Runs tidewren-cli with its descriptor `closed` (1 or 2) closed, as `>&-` or
 // `2>&-` leave it; what it writes there is not captured.
 ProcessResult RunCliWithClosed(int closed, const std::vector<std::string>& args);
