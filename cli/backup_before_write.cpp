@@ -12,11 +12,11 @@ Dump PartialDump(const std::vector<MemoryBlock>& blocks) {
   return dump;
 }
 
-Failure BackUpBeforeWriting(const Invocation& in, Console& console, Dump former, std::uint8_t modelAfter,
-                            std::string& path) {
+Failure BackUpBeforeWriting(const Invocation& in, const std::string& port, Console& console, Dump former,
+                            std::uint8_t modelAfter, std::string& path) {
   path.clear();
   if (!in.backup) return {};
-  former.backup = BackupInfo{in.command->name, BackupTimeNow(), in.port, modelAfter};
+  former.backup = BackupInfo{in.command->name, BackupTimeNow(), port, modelAfter};
   std::string error;
   if (!SaveBackup(former, path, error)) {
     return {ExitCode::kFailed,

@@ -18,12 +18,12 @@ namespace tidewren::cli {
 // A partial dump of the blocks.
 Dump PartialDump(const std::vector<MemoryBlock>& blocks);
 
-// Saves `former` as the backup of the command `in` names, made now on its
-// port, with `modelAfter`, the model code the dive computer holds once the
+// Saves `former` as the backup of the command `in` names, made now on `port`
+// (the port the link opened: what --port auto stood for), with `modelAfter`, the model code the dive computer holds once the
 // command has written. Says on the console where it went and sets `path`.
 // A backup that cannot be saved fails the command (kFailed) before it has
 // written anything. With --no-backup: nothing, and `path` empty.
-Failure BackUpBeforeWriting(const Invocation& in, Console& console, Dump former, std::uint8_t modelAfter,
-                            std::string& path);
+Failure BackUpBeforeWriting(const Invocation& in, const std::string& port, Console& console, Dump former,
+                            std::uint8_t modelAfter, std::string& path);
 
 }  // namespace tidewren::cli

@@ -64,7 +64,7 @@ Failure BackUpTheBlock(const Invocation& in, Console& console, LinkSession& link
     modelAfter = static_cast<std::uint8_t>(sAPI_Read_Byte(kModelAddress));
     if (sAPI_Error() != SAPI_ERROR_NONE) return link.TransferFailure("reading the model code at 0x24");
   }
-  return BackUpBeforeWriting(in, console, PartialDump({former}), modelAfter, path);
+  return BackUpBeforeWriting(in, link.port(), console, PartialDump({former}), modelAfter, path);
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ Failure RunSetModel(const Invocation& in, Console& console) {
   if (in.backup) {
     const auto former = static_cast<std::uint8_t>(sAPI_Read_Byte(kModelAddress));
     if (sAPI_Error() != SAPI_ERROR_NONE) return link.TransferFailure("reading the model code at 0x24 to back it up");
-    if (Failure f = BackUpBeforeWriting(in, console, PartialDump({{kModelAddress, {former}}}), in.model, backup);
+    if (Failure f =
+            BackUpBeforeWriting(in, link.port(), console, PartialDump({{kModelAddress, {former}}}), in.model, backup);
         f.failed()) {
       return f;
     }

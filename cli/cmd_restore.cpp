@@ -194,7 +194,7 @@ Failure BackUp(const Invocation& in, Console& console, LinkSession& link, const 
   } else {
     modelAfter = DumpByte(dump, kModelAddress);
   }
-  return BackUpBeforeWriting(in, console, std::move(former), modelAfter, path);
+  return BackUpBeforeWriting(in, link.port(), console, std::move(former), modelAfter, path);
 }
 
 bool Upload(LinkSession& link, const Dump& dump, const std::vector<MemoryBlock>& blocks) {
