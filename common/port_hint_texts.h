@@ -21,4 +21,12 @@ std::string PortsHere(const PortFacts& facts);
 // For a port whose device went away while it was open, or when opened.
 std::string WentAway(const std::string& port, const PortFacts& facts);
 
+// The read and write bits of a device node's group and of others.
+inline constexpr unsigned kGroupReadWrite = 060;
+inline constexpr unsigned kOthersReadWrite = 006;
+// A file mode's permission bits as four octal digits: "0660".
+std::string Octal(unsigned mode);
+// An account's or a group's name in quotes: 'dialout'.
+std::string Quoted(const std::string& name);
+
 }  // namespace tidewren::common::hint_texts

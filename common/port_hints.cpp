@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "common/port_hint_texts.h"
 
 namespace tidewren::common {
@@ -36,6 +38,14 @@ std::string PortsHere(const PortFacts& facts) {
   return facts.portsHere.empty() ? "there is no serial port on this machine; is the cable plugged in?"
                                  : "the serial ports on this machine: " + facts.portsHere;
 }
+
+std::string Octal(unsigned mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", mode & 07777u);
+  return text;
+}
+
+std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
 std::string WentAway(const std::string& port, const PortFacts& facts) {
   return "the cable or the dive computer went away from " + port +

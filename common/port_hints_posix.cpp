@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -27,16 +26,10 @@ using hint_texts::NotSerialHints;
 using hint_texts::PortsHere;
 using hint_texts::WentAway;
 
-constexpr unsigned kGroupReadWrite = 060;
-constexpr unsigned kOthersReadWrite = 006;
-
-std::string Octal(unsigned mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04o", mode & 07777u);
-  return text;
-}
-
-std::string Quoted(const std::string& name) { return "'" + name + "'"; }
+using hint_texts::kGroupReadWrite;
+using hint_texts::kOthersReadWrite;
+using hint_texts::Octal;
+using hint_texts::Quoted;
 
 std::vector<std::string> PermissionHints(const std::string& port, const PortFacts& facts) {
   if (facts.kind == PortKind::kUnknown) {

@@ -2,22 +2,18 @@
 
 #include <cstdio>
 
+#include "common/port_hint_texts.h"
+
 namespace tidewren::doctor {
 
 namespace {
 
 constexpr unsigned kOwnerReadWrite = 0600;
-constexpr unsigned kGroupReadWrite = 060;
-constexpr unsigned kOthersReadWrite = 006;
+using common::hint_texts::kGroupReadWrite;
+using common::hint_texts::kOthersReadWrite;
+using common::hint_texts::Octal;
+using common::hint_texts::Quoted;
 constexpr unsigned kRootGroup = 0;
-
-std::string Octal(unsigned mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04o", mode & 07777u);
-  return text;
-}
-
-std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
 Finding Access(const std::string& port, Verdict verdict, std::string text, std::string fix = "") {
   return {port, "access", verdict, std::move(text), std::move(fix)};
