@@ -115,15 +115,6 @@ bool BackupDirectory::Read(const std::string& name, std::size_t limit, std::stri
   return true;
 }
 
-bool BackupDirectory::Create(const std::string& name, std::string_view contents, std::string& error) {
-  common::OutputFile file;
-  int code = file.OpenNew(PathOf(name));
-  if (code == 0) code = file.Write(contents);
-  if (code == 0) code = file.Commit();
-  if (code != 0) error = "cannot write " + PathOf(name) + ": " + std::strerror(code);
-  return code == 0;
-}
-
 bool BackupDirectory::Remove(const std::string& name, std::string& error) {
   if (::unlinkat(handle_, name.c_str(), 0) == 0) return true;
   error = "cannot delete " + PathOf(name) + ": " + std::strerror(errno);

@@ -118,15 +118,6 @@ bool BackupDirectory::Read(const std::string& name, std::size_t limit, std::stri
   return true;
 }
 
-bool BackupDirectory::Create(const std::string& name, std::string_view contents, std::string& error) {
-  common::OutputFile file;
-  int code = file.OpenNew(PathOf(name));
-  if (code == 0) code = file.Write(contents);
-  if (code == 0) code = file.Commit();
-  if (code != 0) error = "cannot write " + PathOf(name) + ": " + SystemText(static_cast<DWORD>(code));
-  return code == 0;
-}
-
 bool BackupDirectory::Remove(const std::string& name, std::string& error) {
   if (DeleteFileA(PathOf(name).c_str())) return true;
   error = "cannot delete " + PathOf(name) + ": " + SystemText(GetLastError());
