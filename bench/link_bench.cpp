@@ -1,7 +1,9 @@
 // tidewren-bench: the link's work over tidewren-sim on a real pseudo-terminal,
 // timed against the protocol's floor:
 //   - the model change: open the port, write the model byte;
-//   - the dive download: a full log (about 8 KiB of dives).
+//   - the dive download: a full log (about 8 KiB of dives);
+// and whole tidewren-cli jobs against each other in alternating pairs:
+//   - set-model with its backup against set-model --no-backup.
 //
 //   tidewren-bench [--runs N] [--latency MS] [--dives N]
 #include <sys/resource.h>
@@ -10,12 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench_run.h"
+#include "cli_pairs.h"
 #include "common/protocol.h"
 #include "link/link_state.h"
 #include "protocol_floor.h"
@@ -106,6 +110,33 @@ bool Repeat(int runs, const std::function<bool()>& calls, std::vector<bench::Sam
   return true;
 }
 
+// set-model with its backup, which reads 0x24 inside the pause before the
+// write, against set-model --no-backup: the ratio is 1 when the read is free.
+bool ReportBackupCost(const std::string& port, int pairs) {
+  char made[] = "/tmp/tidewren-bench-XXXXXX";
+  if (mkdtemp(made) == nullptr) return false;
+  const std::string dataHome = made;
+  const std::vector<std::string> withBackup = {"set-model", "--port", port, "-q", "vyper"};
+  std::vector<std::string> withoutBackup = withBackup;
+  withoutBackup.insert(withoutBackup.begin() + 1, "--no-backup");
+  const bench::PairedRuns runs = bench::RunCliPairs(withBackup, withoutBackup, pairs, dataHome);
+  std::error_code ignored;
+  std::filesystem::remove_all(dataHome, ignored);
+  if (!runs.ok) {
+    std::fprintf(stderr, "tidewren-bench: %s\n", runs.failure.c_str());
+    return false;
+  }
+  const auto median = [](std::vector<std::int64_t> ns) {
+    std::sort(ns.begin(), ns.end());
+    return ns[ns.size() / 2];
+  };
+  std::printf("tidewren-cli set-model with its backup against --no-backup, %d pairs in alternating order\n", pairs);
+  std::printf("  median wall, backup      %9.1f ms\n", Ms(median(runs.aNs)));
+  std::printf("  median wall, --no-backup %9.1f ms\n", Ms(median(runs.bNs)));
+  std::printf("  backup / --no-backup     %9.4f  (median of the pairs' ratios)\n", runs.MedianRatio());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,10 +172,12 @@ int main(int argc, char** argv) {
   if (!Repeat(options.runs, DownloadAndRelease, downloads, totalWall)) return 1;
   const long rssAfter = PeakRssKiB();
   sAPI_CloseCommPort();
+  std::printf("tidewren-sim latency %d ms\n\n", options.latencyMs);
+  const bool cliTimed = ReportBackupCost(port, options.runs);
   simulator->Stop();
   const std::int64_t simCpu = ChildCpuNs();
 
-  std::printf("tidewren-sim latency %d ms\n\n", options.latencyMs);
+  std::printf("\n");
   Report("open + write of the model byte", changes, changeFloor);
   std::printf("\n");
   char title[128];
@@ -155,5 +188,5 @@ int main(int argc, char** argv) {
               rssAfter);
   std::printf("\nCPU (tidewren-sim) %.2f ms over all runs = %.3f%% of their wall\n", Ms(simCpu),
               100.0 * static_cast<double>(simCpu) / static_cast<double>(totalWall));
-  return 0;
+  return cliTimed ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include "cli/link_session.h"
 #include "cli/result_output.h"
 #include "cli/values.h"
+#include "procedures/model_change.h"
 #include "tidewren/sapi.h"
 
 namespace tidewren::cli {
@@ -27,7 +28,45 @@ std::string ModelResult(const Invocation& in, const std::string& port, std::uint
   return JsonText(json);
 }
 
-void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+// set-model's part of the computer-type change: texts to the console, real
+// pauses, the port from the command line, and the backup of 0x24 read and
+// saved inside the pause before the write, so that it costs no time.
+class SetModel final : public procedures::ModelChangeCaller {
+ public:
+  SetModel(const Invocation& in, Console& console, LinkSession& link) : in_(in), console_(console), link_(link) {}
+
+  Failure stopped;     // why the procedure was stopped
+  std::string backup;  // the backup's path; empty with --no-backup
+
+ private:
+  void ShowStatus(const char* text) override { console_.Status(text); }
+  void Pause(int milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+  bool ChoosePort(procedures::PortChoice& choice) override {
+    stopped = link_.ChoosePort(in_.port);
+    choice = {link_.port(), in_.delay};
+    return !stopped.failed();
+  }
+  bool PauseBeforeWriting(int milliseconds) override {
+    if (!in_.backup) return ModelChangeCaller::PauseBeforeWriting(milliseconds);
+    return PauseAround(milliseconds, [this] {
+      stopped = BackUp();
+      return !stopped.failed();
+    });
+  }
+  std::uint8_t ChooseModelCode() override { return in_.model; }
+
+  // The link's probe reads 0x24 too, but does not hand over what it read.
+  Failure BackUp() {
+    const auto former = static_cast<std::uint8_t>(sAPI_Read_Byte(kModelAddress));
+    if (sAPI_Error() != SAPI_ERROR_NONE) return link_.TransferFailure("reading the model code at 0x24 to back it up");
+    return BackUpBeforeWriting(in_, link_.port(), console_, PartialDump({{kModelAddress, {former}}}), in_.model,
+                               backup);
+  }
+
+  const Invocation& in_;
+  Console& console_;
+  LinkSession& link_;
+};
 
 }  // namespace
 
@@ -39,38 +78,25 @@ Failure RunProbe(const Invocation& in, Console& console) {
   return WriteResult("", ModelResult(in, link.port(), code));
 }
 
-// The window's procedure, then one more read of 0x24 to confirm the code.
-// Unless --no-backup, 0x24 is read and backed up first: the link's probe
-// reads it too, but does not hand over what it read.
+// The window's procedure (procedures/model_change.h), which reads 0x24 back
+// before "Finished".
 Failure RunSetModel(const Invocation& in, Console& console) {
+  using procedures::ModelChangeEnd;
   LinkSession link(console);
   sAPI_SetExtendedAddressAccess(1);
-  console.Status("Beginning Procedure");
-  Pause(protocol::kBeginPauseMs);
-  if (Failure f = link.Open(in.port, in.delay); f.failed()) return f;
-  std::string backup;
-  if (in.backup) {
-    const auto former = static_cast<std::uint8_t>(sAPI_Read_Byte(kModelAddress));
-    if (sAPI_Error() != SAPI_ERROR_NONE) return link.TransferFailure("reading the model code at 0x24 to back it up");
-    if (Failure f =
-            BackUpBeforeWriting(in, link.port(), console, PartialDump({{kModelAddress, {former}}}), in.model, backup);
-        f.failed()) {
-      return f;
-    }
+  SetModel caller(in, console, link);
+  const procedures::ModelChangeResult result = procedures::ChangeComputerType(caller);
+  switch (result.end) {
+    case ModelChangeEnd::kDone: return WriteResult("", ModelResult(in, link.port(), result.held, &caller.backup));
+    case ModelChangeEnd::kStopped: return caller.stopped;
+    case ModelChangeEnd::kNotOpened: return link.OpenFailure(result.opening);
+    case ModelChangeEnd::kWriteFailed: return link.TransferFailure("writing the model code at 0x24");
+    case ModelChangeEnd::kReadBackFailed: return link.TransferFailure("reading the model code at 0x24 back");
+    case ModelChangeEnd::kNotKept: break;
   }
-  console.Status("Setting Computer Type");
-  Pause(protocol::kSetTypePauseMs);
-  if (sAPI_Write_Byte(kModelAddress, in.model) == 0) return link.TransferFailure("writing the model code at 0x24");
-  console.Status("Finished");
-
-  const auto code = static_cast<std::uint8_t>(sAPI_Read_Byte(kModelAddress));
-  if (sAPI_Error() != SAPI_ERROR_NONE) return link.TransferFailure("reading the model code at 0x24 back");
-  if (code != in.model) {
-    return {ExitCode::kTransfer,
-            "the model code at 0x24 reads " + HexByte(code) + " after the write, not " + HexByte(in.model),
-            {"the dive computer took the write but kept its code; try again, and check the cable"}};
-  }
-  return WriteResult("", ModelResult(in, link.port(), code, &backup));
+  return {ExitCode::kTransfer,
+          "the model code at 0x24 reads " + HexByte(result.held) + " after the write, not " + HexByte(result.written),
+          {"the dive computer took the write but kept its code; try again, and check the cable"}};
 }
 
 }  // namespace tidewren::cli

@@ -156,10 +156,10 @@ Vyper (0x0A), Gekko (0x0D), or the code in hex.
 
 Writes the model code at 0x24 (vyper 0x0A, gekko 0x0D) as the window does,
 with the same status texts and pauses: Beginning Procedure, Searching for
-Interface, Comm Opened Successfully!, Setting Computer Type, Finished. Then
-reads 0x24 again and fails (exit 5) unless it holds the code. Prints the model.
-Before the write it reads 0x24 and backs it up (see backups); --no-backup
-skips both.
+Interface, Comm Opened Successfully!, Setting Computer Type, then the write
+and a read of 0x24, and Finished only when it holds the code (else exit 5).
+Prints the model. Within the pause before the write it reads 0x24 and backs
+it up (see backups); --no-backup skips both.
 )TXT",
     },
     {

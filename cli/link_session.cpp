@@ -37,23 +37,18 @@ LinkSession::LinkSession(Console& console) : console_(console) {
   g_session = this;
   sAPI_SetStatusCallbackRoutine(&LinkSession::OnStatus);
   sAPI_SetProgressCallbackRoutine(&LinkSession::OnProgress);
-  sAPI_SetProbeCallbackRoutine(&LinkSession::OnProbe);
 }
 
 LinkSession::~LinkSession() {
   sAPI_CloseCommPort();
   sAPI_SetStatusCallbackRoutine(nullptr);
   sAPI_SetProgressCallbackRoutine(nullptr);
-  sAPI_SetProbeCallbackRoutine(nullptr);
   g_session = nullptr;
 }
 
 void SAPI_CALL LinkSession::OnStatus(const char* const* text) {
   if (g_session == nullptr || text == nullptr || *text == nullptr) return;
-  LinkSession& self = *g_session;
-  const std::string status = *text;
-  if (self.opening_ && status == "Unable to Open CommPort") self.portRefused_ = true;
-  self.console_.Status(status);
+  g_session->console_.Status(*text);
 }
 
 void SAPI_CALL LinkSession::OnProgress(std::int32_t percent) {
@@ -62,12 +57,12 @@ void SAPI_CALL LinkSession::OnProgress(std::int32_t percent) {
   if (self.progressShown_) self.console_.Progress(percent);
 }
 
-void SAPI_CALL LinkSession::OnProbe(std::int32_t outcome) {
-  if (g_session == nullptr || !g_session->opening_) return;
-  g_session->probeOutcomes_.push_back(outcome);
+Failure LinkSession::Open(const std::string& requested, int delay) {
+  if (Failure f = ChoosePort(requested); f.failed()) return f;
+  return OpenFailure(procedures::OpenCommPort(port_, delay));
 }
 
-Failure LinkSession::Open(const std::string& requested, int delay) {
+Failure LinkSession::ChoosePort(const std::string& requested) {
   port_ = requested;
   if (requested == kAutoPort) {
     SerialPort chosen;
@@ -83,18 +78,14 @@ Failure LinkSession::Open(const std::string& requested, int delay) {
     facts.portsHere = PortsHere();
     return {ExitCode::kPort, *notSerial, common::SerialPortSuggestions(facts)};
   }
-  opening_ = true;
-  portRefused_ = false;
-  probeOutcomes_.clear();
-  const int result = sAPI_OpenCommPort(port.c_str(), delay);
-  opening_ = false;
-  if (result != 0) return {};
-  return OpenFailure(port);
+  return {};
 }
 
-Failure LinkSession::OpenFailure(const std::string& port) const {
+Failure LinkSession::OpenFailure(const procedures::PortOpening& opening) const {
+  if (opening.opened) return {};
+  const std::string& port = port_;
   const unsigned system = sAPI_ExtendedError();
-  if (portRefused_) {
+  if (opening.PortRefused()) {
     const std::string systemText = SystemText();
     Failure failure{ExitCode::kPort, LinkMessage() + ": " + port + (systemText.empty() ? "" : ": " + systemText), {}};
     if (system != 0) {
@@ -104,7 +95,7 @@ Failure LinkSession::OpenFailure(const std::string& port) const {
   }
   Failure failure{ExitCode::kInterface, LinkErrorText() + " on " + port, {}};
   if (sAPI_Error() == SAPI_ERROR_INTERFACE_NOT_DETECTED && system == 0) {
-    failure.hints = SilenceHints(ProbeAnswers(probeOutcomes_));
+    failure.hints = SilenceHints(ProbeAnswers(opening.probes));
   }
   return failure;
 }

@@ -11,6 +11,7 @@
 #include "cli/console.h"
 #include "cli/failure.h"
 #include "cli/progress_bar.h"
+#include "procedures/port_opening.h"
 #include "tidewren/sapi.h"
 
 namespace tidewren::cli {
@@ -22,14 +23,22 @@ class LinkSession {
   LinkSession(const LinkSession&) = delete;
   LinkSession& operator=(const LinkSession&) = delete;
 
-  // sAPI_OpenCommPort: opens the port and looks for the interface; a path
-  // that cannot be a serial port is refused before the link sees it. The
-  // port "auto" is the one USB serial adapter (or emulator) there is, named
-  // in a status text; none or several fail before anything is opened.
+  // ChoosePort, then sAPI_OpenCommPort: opens the port and looks for the
+  // interface.
   Failure Open(const std::string& port, int delay);
 
-  // The port of the latest Open, "auto" resolved.
+  // The port to open: a path that cannot be a serial port is refused before
+  // the link sees it. The port "auto" is the one USB serial adapter (or
+  // emulator) there is, named in a status text; none or several fail before
+  // anything is opened.
+  Failure ChoosePort(const std::string& requested);
+
+  // The port of the latest ChoosePort, "auto" resolved.
   const std::string& port() const { return port_; }
+
+  // A failed opening of port(): the port's own failure, or the interface's
+  // silence with what came back to the probes. None when it opened.
+  Failure OpenFailure(const procedures::PortOpening& opening) const;
 
   // The link's current error as a failed transfer: "what: message (system text)",
   // with a hint when the system's error says the line went away.
@@ -46,16 +55,10 @@ class LinkSession {
   // Handed to the link: in its calling convention (stdcall on 32-bit Windows).
   static void SAPI_CALL OnStatus(const char* const* text);
   static void SAPI_CALL OnProgress(std::int32_t percent);
-  static void SAPI_CALL OnProbe(std::int32_t outcome);
-
-  Failure OpenFailure(const std::string& port) const;
 
   Console& console_;
-  std::string port_;  // the port of the latest Open
-  bool opening_ = false;
+  std::string port_;  // the port of the latest ChoosePort
   bool progressShown_ = false;
-  bool portRefused_ = false;  // "Unable to Open CommPort" came while opening
-  std::vector<std::int32_t> probeOutcomes_;  // what came back to each probe while opening
 };
 
 // The link's current message ("error N" for a code without one).

@@ -100,21 +100,9 @@ bool ParseModel(const std::string& text, std::uint8_t& code, std::string& error)
   return true;
 }
 
-std::string ModelName(std::uint8_t code) {
-  if (code == kModelVyper) return "Vyper";
-  if (code == kModelGekko) return "Gekko";
-  return HexByte(code);
-}
-
 std::string HexAddress(std::uint32_t address) {
   char text[16];
   std::snprintf(text, sizeof text, address > 0xFF ? "0x%04X" : "0x%02X", static_cast<unsigned>(address));
-  return text;
-}
-
-std::string HexByte(std::uint8_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value));
   return text;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/protocol.h"
+#include "procedures/model_code.h"
 
 namespace tidewren::cli {
 
@@ -34,11 +35,11 @@ bool ParseKeptCount(const std::string& text, int& kept, std::string& error);
 bool ParseModel(const std::string& text, std::uint8_t& code, std::string& error);
 
 // "Vyper", "Gekko", or the code as "0x42".
-std::string ModelName(std::uint8_t code);
+using procedures::ModelName;
 
 // "0x24", "0x0100": two digits below 0x100, four above.
 std::string HexAddress(std::uint32_t address);
 // "0x0D".
-std::string HexByte(std::uint8_t value);
+using procedures::HexByte;
 
 }  // namespace tidewren::cli

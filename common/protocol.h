@@ -86,8 +86,4 @@ inline constexpr std::uint8_t kProfileEndMarker = 0x80;
 inline constexpr std::int32_t kDiveHeaderBytes = 14;
 inline constexpr std::int32_t kDiveTrailerBytes = 4;
 
-// ---- the computer-type change (the window's, which tidewren-cli repeats) ---------
-inline constexpr std::int32_t kBeginPauseMs = 750;     // after "Beginning Procedure"
-inline constexpr std::int32_t kSetTypePauseMs = 1000;  // after "Setting Computer Type"
-
 }  // namespace tidewren::protocol

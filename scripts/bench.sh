@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the benchmarks against tidewren-sim.
+# Installs what is missing, builds, and runs the benchmarks against tidewren-sim
+# (the link's jobs against the protocol's floor, and tidewren-cli set-model
+# with its backup against --no-backup, in alternating pairs).
 # With --window first: the window's start to its first map on an X server
 # (Xvfb), against a bare Qt window with the same controls, run in turn.
 # Usage: scripts/bench.sh [--runs N] [--latency MS] [--dives N]

@@ -20,7 +20,24 @@ int ClampModelIndex(int index) { return std::clamp(index, kNothingSelected, kVyp
 
 std::int32_t ModelCodeFor(int modelIndex) { return modelIndex == kVyperIndex ? kModelVyper : kModelGekko; }
 
-ModelChange::ModelChange(ModelChangeWindow& window, ProcedureRunner& runner) : window_(window), runner_(runner) {}
+namespace {
+
+// The window whose procedure the link's status texts belong to.
+ModelChange* g_linked = nullptr;
+
+}  // namespace
+
+ModelChange::ModelChange(ModelChangeWindow& window, ProcedureRunner& runner) : window_(window), runner_(runner) {
+  g_linked = this;
+  sAPI_SetExtendedAddressAccess(1);
+  sAPI_SetStatusCallbackRoutine(&ModelChange::LinkStatusRoutine);
+}
+
+ModelChange::~ModelChange() {
+  sAPI_CloseCommPort();
+  sAPI_SetStatusCallbackRoutine(nullptr);
+  if (g_linked == this) g_linked = nullptr;
+}
 
 void ModelChange::Press() {
   if (runner_.Running()) {
@@ -28,32 +45,29 @@ void ModelChange::Press() {
     return;
   }
   window_.SetExplanation({});  // it explained the previous run
-  window_.ShowStatus(kBeginningStatus);
-  bool written = false;
-  runner_.Run([this, &written] { written = ChangeComputerType(); });
-  if (written) {
-    window_.ShowStatus(kFinishedStatus);
-  } else {
-    ShowLastError();
-  }
+  runner_.Run([this] { latest_ = procedures::ChangeComputerType(*this); });
+  if (latest_.end != procedures::ModelChangeEnd::kDone) ShowLastError();
   runner_.CarryOutHeldBack();
 }
 
-bool ModelChange::ChangeComputerType() {
-  PauseMs(kBeginPauseMs);
-  int delay = 0;
-  std::string portName;
+void ModelChange::ShowStatus(const char* text) {
+  runner_.OnWindowThread([this, text] { window_.ShowStatus(text); });
+}
+
+void ModelChange::Pause(int milliseconds) { PauseMs(milliseconds); }
+
+bool ModelChange::ChoosePort(procedures::PortChoice& choice) {
   runner_.OnWindowThread([&] {
-    delay = window_.DelayPosition();
-    portName = window_.PortText();
+    choice.delay = window_.DelayPosition();
+    choice.port = window_.PortText();
   });
-  if (sAPI_OpenCommPort(portName.c_str(), delay) == 0) return false;
-  runner_.OnWindowThread([this] { window_.ShowStatus(kSettingTypeStatus); });
-  PauseMs(kSetTypePauseMs);
-  // The selection counts as it is now, after the pauses.
+  return true;
+}
+
+std::uint8_t ModelChange::ChooseModelCode() {
   int selected = kNothingSelected;
   runner_.OnWindowThread([&] { selected = window_.ModelIndex(); });
-  return sAPI_Write_Byte(kModelAddress, ModelCodeFor(selected)) != 0;
+  return static_cast<std::uint8_t>(ModelCodeFor(selected));
 }
 
 void ModelChange::ShowLastError() {
@@ -76,6 +90,11 @@ void ModelChange::ShowLinkStatus(const char* text) {
   }
 }
 
+void SAPI_CALL ModelChange::LinkStatusRoutine(const char* const* text) {
+  if (g_linked == nullptr || text == nullptr || *text == nullptr) return;
+  g_linked->ShowLinkStatus(*text);
+}
+
 void ModelChange::RestoreChoices(SettingsStore& store) {
   window_.SetDelayPosition(store.ReadNumber(kTopSection, kDelayValue, kDelayDefault));
   window_.SetModelIndex(store.ReadNumber(kTopSection, kDirectionValue, kVyperIndex));
@@ -89,16 +108,20 @@ void ModelChange::SaveChoices(SettingsStore& store) {
 }
 
 std::string ModelChange::FailureExplanation() {
+  const std::string written = procedures::WrittenExplanation(latest_);
+  const std::string system = SystemErrorExplanation();
+  if (written.empty() || system.empty()) return written + system;
+  return written + "\n" + system;
+}
+
+std::string ModelChange::SystemErrorExplanation() {
   const auto error = static_cast<unsigned>(sAPI_ExtendedError());
   if (error == 0) return {};
-  // "Can't Open Com Port" and "Critical Error - Terminating Program" come
-  // from opening the port; every other failure came once it was open.
-  const std::int32_t code = sAPI_Error();
-  const common::PortStage stage = code == SAPI_ERROR_CANT_OPEN_PORT || code == SAPI_ERROR_CRITICAL
+  const common::PortStage stage = latest_.end == procedures::ModelChangeEnd::kNotOpened && latest_.opening.PortRefused()
                                       ? common::PortStage::kOpening
                                       : common::PortStage::kInUse;
   std::string lines = common::SystemErrorText(error);
-  for (const std::string& hint : common::PortHints(window_.PortText(), stage, static_cast<int>(error),
+  for (const std::string& hint : common::PortHints(latest_.choice.port, stage, static_cast<int>(error),
                                                    [] { return PortNamesLine(AvailablePortNames()); })) {
     lines += "\n" + hint;
   }

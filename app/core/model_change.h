@@ -1,8 +1,9 @@
-// The computer-type change behind "Do It", free of any toolkit: the status
-// texts and their order, the pauses, opening the port with the chosen delay,
-// the write of the model code, what the status bar shows after a failure and
-// the explanation beside it; and the saved choices of the window (delay,
-// model, port) with their names and defaults.
+// The window's side of the computer-type change behind "Do It"
+// (procedures/model_change.h runs it): the procedure's texts on the status
+// bar, its pauses on the worker, the controls read on the window's thread,
+// what the status bar shows after a failure and the explanation beside it;
+// the link's set-up and tear-down for the window; and the saved choices of
+// the window (delay, model, port) with their names and defaults.
 //
 // The face (Qt, Win32) implements ModelChangeWindow over its controls and
 // turns a press of "Do It" into Press().
@@ -10,6 +11,9 @@
 
 #include <cstdint>
 #include <string>
+
+#include "procedures/model_change.h"
+#include "tidewren/sapi.h"
 
 namespace tidewren::app {
 
@@ -46,9 +50,16 @@ int ClampModelIndex(int index);
 // The byte written for a selected model index (nothing selected writes Gekko's).
 std::int32_t ModelCodeFor(int modelIndex);
 
-class ModelChange final {
+class ModelChange final : private procedures::ModelChangeCaller {
  public:
+  // Sets the link up for the window: extended address access on, and the
+  // link's status texts to this window's status bar (ShowLinkStatus).
   ModelChange(ModelChangeWindow& window, ProcedureRunner& runner);
+  // Closes the port the procedure left open, which puts its settings back,
+  // and removes the status routine.
+  ~ModelChange() override;
+  ModelChange(const ModelChange&) = delete;
+  ModelChange& operator=(const ModelChange&) = delete;
 
   // The press of "Do It": the whole procedure, returning when it has ended.
   // The link's part and the pauses run on the runner's worker; a press that
@@ -63,24 +74,33 @@ class ModelChange final {
   // into the link: a failure to show the text lets the link finish its
   // exchange and ends the procedure at its next step.
   void ShowLinkStatus(const char* text);
+  // The status routine installed in the link: the text goes to the window
+  // whose ModelChange lives.
+  static void SAPI_CALL LinkStatusRoutine(const char* const* text);
 
   // The saved choices, read when the window is first shown and written when
   // it closes (the window's FormStateRestoreState and FormStateSaveState).
   void RestoreChoices(SettingsStore& store);
   void SaveChoices(SettingsStore& store);
 
-  // After a failure whose system error the link saved: the system's message
-  // and, one per line, the hints both programs give for the port
-  // (common/port_hints.h). The empty text when no system error was saved.
+  // After a failure of the latest run: what the dive computer holds once the
+  // model code was written, and when the link saved a system error, the
+  // system's message and, one per line, the hints both programs give for the
+  // port (common/port_hints.h). The empty text when there is nothing to add.
   std::string FailureExplanation();
 
  private:
-  // The procedure's part on the worker: pauses, opens the port and writes
-  // the model code; true when it was written.
-  bool ChangeComputerType();
+  // What the procedure asks of the window, on the worker.
+  void ShowStatus(const char* text) override;
+  void Pause(int milliseconds) override;
+  bool ChoosePort(procedures::PortChoice& choice) override;
+  std::uint8_t ChooseModelCode() override;
+
+  std::string SystemErrorExplanation();
 
   ModelChangeWindow& window_;
   ProcedureRunner& runner_;
+  procedures::ModelChangeResult latest_;  // of the latest run
 };
 
 }  // namespace tidewren::app

@@ -1,9 +1,9 @@
 // The window's fixed facts, shared by every face of it (Qt, Win32): sizes
 // and designed place, captions, the model codes and where they go, the
-// delay's range, the procedure's pauses and status texts, and the names,
-// sections and defaults of the saved settings. The model codes, the delay's
-// range and default and the procedure's pauses are the protocol's
-// (common/protocol.h), which tidewren-cli shares.
+// delay's range, and the names, sections and defaults of the saved
+// settings. The model codes and the delay's range and default are the
+// protocol's (common/protocol.h); the procedure's pauses and status texts
+// are the computer-type change's own (procedures/model_change.h).
 #pragma once
 
 #include <cstdint>
@@ -48,11 +48,6 @@ inline constexpr int kNothingSelected = -1;
 using protocol::kDelayDefault;
 using protocol::kDelayMax;
 using protocol::kDelayMin;
-using protocol::kBeginPauseMs;
-using protocol::kSetTypePauseMs;
-inline constexpr char kBeginningStatus[] = "Beginning Procedure";
-inline constexpr char kSettingTypeStatus[] = "Setting Computer Type";
-inline constexpr char kFinishedStatus[] = "Finished";
 
 // ---- saved settings ----
 inline constexpr char kSettingsOrganisation[] = "Varnholt";

@@ -51,11 +51,9 @@ TMain::TMain(QWidget* Owner) : QWidget(Owner, Qt::Window) {
   ArrangeControls();
   ConnectHandlers();
   procedureLoop_ = new QtProcedureLoop(this);  // after the form state's filter: sees a close first
-  ModelChangeWindow& controls = *this;
-  modelChange_ = std::make_unique<ModelChange>(controls, procedureLoop_->Runner());
   setWindowTitle(QString::fromStdString(Ver->Field(VersionField::kProductName)));
-  sAPI_SetExtendedAddressAccess(1);
-  sAPI_SetStatusCallbackRoutine(&TMain::ShowLinkStatus);
+  ModelChangeWindow& controls = *this;
+  modelChange_ = std::make_unique<ModelChange>(controls, procedureLoop_->Runner());  // sets the link up
   FormState->WindowCreated();
 }
 
@@ -159,12 +157,6 @@ void TMain::SetExplanation(const std::string& explanation) {
 }
 
 void TMain::ShowLastError() { modelChange_->ShowLastError(); }
-
-void SAPI_CALL TMain::ShowLinkStatus(const char* const* text) {
-  TMain* const window = Main;
-  if (window == nullptr || window->modelChange_ == nullptr || text == nullptr || *text == nullptr) return;
-  window->modelChange_->ShowLinkStatus(*text);
-}
 
 void TMain::B_ExecuteClick(QObject* /*Sender*/) { modelChange_->Press(); }
 

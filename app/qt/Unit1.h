@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "app/core/model_change.h"
-#include "tidewren/sapi.h"
 
 class QGroupBox;
 class QPushButton;
@@ -32,8 +31,9 @@ class TMain final : public QWidget, private tidewren::app::ModelChangeWindow {
 
  public:
   // Builds the window (and sets Main to it before anything else), names it
-  // after the product, switches extended address access on and installs the
-  // link's status routine; then runs the window's creation event.
+  // after the product and sets the link up through the core (extended
+  // address access, the status routine that shows the link's texts); then
+  // runs the window's creation event. Destruction closes the port.
   explicit TMain(QWidget* Owner = nullptr);
   ~TMain() override;
 
@@ -57,10 +57,6 @@ class TMain final : public QWidget, private tidewren::app::ModelChangeWindow {
   void ShowStatus(const char* text);
   // Shows the message of the link's current error code, and its explanation.
   void ShowLastError();
-  // The link's status routine: shows the text on the window Main. Called on
-  // the procedure's worker, it returns once the window's thread has shown and
-  // painted the text.
-  static void SAPI_CALL ShowLinkStatus(const char* const* text);
   // The computer-type change (app/core/model_change.h): returns when the
   // procedure has ended, the window painting meanwhile.
   void B_ExecuteClick(QObject* Sender);

@@ -10,7 +10,6 @@
 
 #include "error_box.h"
 #include "window_icon_data.h"
-#include "tidewren/sapi.h"
 
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>
@@ -140,7 +139,6 @@ int Application::exec() {
     const EndOnSignals ending;
     result = QApplication::exec();
   }
-  sAPI_CloseCommPort();
   return result;
 }
 

@@ -96,7 +96,6 @@ TMain::TMain(HINSTANCE instance) {
 }
 
 TMain::~TMain() {
-  sAPI_SetStatusCallbackRoutine(nullptr);
   if (handle_ != nullptr) DestroyWindow(handle_);
   if (Main == this) Main = nullptr;
 }
@@ -180,10 +179,8 @@ void TMain::Created(HWND window) {
   ArrangeControls();
   loop_ = std::make_unique<WindowProcedureLoop>(handle_);
   procedure_ = std::make_unique<ProcedureRunner>(*loop_);
-  modelChange_ = std::make_unique<ModelChange>(*this, *procedure_);
   SetWindowTextW(handle_, Wide(Ver->Field(VersionField::kProductName)).c_str());
-  sAPI_SetExtendedAddressAccess(1);
-  sAPI_SetStatusCallbackRoutine(&TMain::ShowLinkStatus);
+  modelChange_ = std::make_unique<ModelChange>(*this, *procedure_);  // sets the link up
   FormState->WindowCreated();
 }
 
@@ -296,12 +293,6 @@ void TMain::ShowStatus(const std::string& text) {
 }
 
 void TMain::ShowLastError() { modelChange_->ShowLastError(); }
-
-void SAPI_CALL TMain::ShowLinkStatus(const char* const* text) {
-  TMain* const window = Main;
-  if (window == nullptr || window->modelChange_ == nullptr || text == nullptr || *text == nullptr) return;
-  window->modelChange_->ShowLinkStatus(*text);
-}
 
 void TMain::FormStateRestoreState() { modelChange_->RestoreChoices(*Reg); }
 

@@ -12,7 +12,6 @@
 
 #include "app/core/form_state.h"
 #include "app/core/model_change.h"
-#include "tidewren/sapi.h"
 
 namespace tidewren::app {
 class ProcedureRunner;
@@ -31,9 +30,10 @@ class WindowProcedureLoop;
 class TMain final : public tidewren::app::ModelChangeWindow, public tidewren::app::FormStateWindow {
  public:
   // Builds the window, hidden (and sets Main to it before anything else),
-  // names it after the product, switches extended address access on and
-  // installs the link's status routine; then runs the window's creation
-  // event. Throws when the window cannot be made.
+  // names it after the product and sets the link up through the core
+  // (extended address access, the status routine that shows the link's
+  // texts); then runs the window's creation event. Throws when the window
+  // cannot be made. Destruction closes the port.
   explicit TMain(HINSTANCE instance);
   ~TMain() override;
   TMain(const TMain&) = delete;
@@ -62,8 +62,6 @@ class TMain final : public tidewren::app::ModelChangeWindow, public tidewren::ap
   // ---- handlers ----
   void ShowStatus(const std::string& text) override;
   void ShowLastError();
-  // The link's status routine: shows the text on the window Main.
-  static void SAPI_CALL ShowLinkStatus(const char* const* text);
   void B_ExecuteClick();
   void B_ExitClick();
   void FormStateRestoreState();

@@ -81,9 +81,6 @@ TEST_P(LoopEndTest, PortGetsItsSettingsBackWhenTheLoopEnds) {
   guard.start(5000);
   EXPECT_EQ(app::Application::exec(), 0);
 
-  EXPECT_FALSE(sim.IsOpen(kPort));
-  EXPECT_EQ(sim.SettingsOf(kPort), serial::SimulatedBackend::DefaultSettings());
-  EXPECT_EQ(sim.TimeoutsOf(kPort), serial::Timeouts{});
   if (signal != 0) {
     EXPECT_TRUE(window->isVisible()) << "a signal closes no window";
     EXPECT_EQ(ReadSettings(), "") << "so nothing is saved";
@@ -92,6 +89,11 @@ TEST_P(LoopEndTest, PortGetsItsSettingsBackWhenTheLoopEnds) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(ReadSettings().contains("Saved=1")) << ReadSettings().toStdString();
   }
+  // The program then ends, and the window with it: the port goes back as it was.
+  window.reset();
+  EXPECT_FALSE(sim.IsOpen(kPort));
+  EXPECT_EQ(sim.SettingsOf(kPort), serial::SimulatedBackend::DefaultSettings());
+  EXPECT_EQ(sim.TimeoutsOf(kPort), serial::Timeouts{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, LoopEndTest,
@@ -113,6 +115,7 @@ TEST_F(WindowFixture, ASignalDuringDoItEndsTheLoopOnlyAfterTheProcedure) {
   EXPECT_EQ(app::Application::exec(), 0);
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back(), "status: Finished") << "the procedure ran to its end";
+  window.reset();
   EXPECT_FALSE(sim.IsOpen(kPort));
 }
 

@@ -78,10 +78,12 @@ TEST_P(ModelCodeTest, SelectionDecidesTheByteWrittenAt0x24) {
   ASSERT_EQ(window->CompSelect->ItemIndex(), GetParam().selection);
   Press();
   EXPECT_EQ(device.memory().Model(), GetParam().code);
+  // The write enable and the write, then the read of 0x24 that confirms it.
   const auto written = sim.WrittenBytes();
-  ASSERT_GE(written.size(), 3u);
-  EXPECT_THAT(written[written.size() - 2], ElementsAre(0x07, 0xA5, 0xA2));
-  EXPECT_EQ(written.back(), GetParam().writePacket);
+  ASSERT_GE(written.size(), 4u);
+  EXPECT_THAT(written[written.size() - 3], ElementsAre(0x07, 0xA5, 0xA2));
+  EXPECT_EQ(written[written.size() - 2], GetParam().writePacket);
+  EXPECT_THAT(written.back(), ElementsAre(0x05, 0x00, 0x24, 0x01, 0x20));
 }
 
 INSTANTIATE_TEST_SUITE_P(Selections, ModelCodeTest,

@@ -282,7 +282,11 @@ TEST_F(CliBackups, AFailedBackupLeavesTheDeviceUntouched) {
           << command[0] << ": " << r.err;
       EXPECT_NE(r.err.find("; nothing was written to the dive computer\n"), std::string::npos) << r.err;
       EXPECT_NE(r.err.find("hint: --no-backup writes without a backup"), std::string::npos) << r.err;
-      EXPECT_EQ(r.err.find("Setting Computer Type"), std::string::npos) << r.err;
+      // set-model backs up within the pause after "Setting Computer Type", before the write.
+      if (command[0] != "set-model") {
+        EXPECT_EQ(r.err.find("Setting Computer Type"), std::string::npos) << r.err;
+      }
+      EXPECT_EQ(r.err.find("Finished"), std::string::npos) << r.err;
     }
     ::setenv("XDG_DATA_HOME", Data().c_str(), 1);
   }

@@ -88,14 +88,27 @@ TEST_F(CliOnPty, SetModelTurnsAGekkoIntoAVyperAndBack) {
   EXPECT_EQ(ReadFileBytes(Image())[kModelAddress], 0x0D);
 }
 
-TEST_F(CliOnPty, SetModelFailsClearlyWhenTheConfirmingReadFails) {
-  // Answers: 1 the probe, 2 the read of 0x24 for the backup, 3 the write
-  // enable, 4 the write, 5 the confirming read.
-  SimProcess sim(SimArgs({"--model", "gekko", "--bad-checksum", "5"}));
-  const ProcessResult r = RunCli({"set-model", "--port", sim.port(), "vyper"});
-  EXPECT_EQ(r.exitCode, 5) << r.err;
-  EXPECT_TRUE(r.out.empty()) << r.out;
-  ExpectLinesInOrder(r.err, {"Finished", "tidewren-cli: reading the model code at 0x24 back: Checksum Error"});
+TEST_F(CliOnPty, SetModelIsNotFinishedUntilTheByteReadsBackAsWritten) {
+  struct Case {
+    std::vector<std::string> fault;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      // Answers: 1 the probe, 2 the read of 0x24 for the backup, 3 the write
+      // enable, 4 the write, 5 the confirming read.
+      {{"--bad-checksum", "5"}, "tidewren-cli: reading the model code at 0x24 back: Checksum Error"},
+      {{"--drop-writes"}, "tidewren-cli: the model code at 0x24 reads 0x0D after the write, not 0x0A"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--model", "gekko"};
+    args.insert(args.end(), c.fault.begin(), c.fault.end());
+    SimProcess sim(SimArgs(args));
+    const ProcessResult r = RunCli({"set-model", "--port", sim.port(), "vyper"});
+    EXPECT_EQ(r.exitCode, 5) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    ExpectLinesInOrder(r.err, {"Setting Computer Type", c.error});
+    EXPECT_EQ(r.err.find("Finished"), std::string::npos) << "reported done before the byte was read back:\n" << r.err;
+  }
 }
 
 TEST_F(CliOnPty, ReadAndWriteRoundTripWithAndWithoutExtendedAccess) {

@@ -1,5 +1,6 @@
 // The window's core without a toolkit, in virtual time: a window made of
-// plain values that logs every status text, a message loop made of a
+// plain values that logs every status text (the link's own texts reach it
+// through the routine the core installs), a message loop made of a
 // condition variable, a settings store in memory, and the link on the
 // simulated serial service with the emulated dive computer behind "SIM1".
 #pragma once
@@ -123,12 +124,8 @@ class CoreFixture : public ::testing::Test, public SimulatedLine {
       });
       sim.Pause(ms);
     });
-    sAPI_SetStatusCallbackRoutine(&CoreFixture::LinkStatus);
-    current_ = this;
   }
   void TearDown() override {
-    sAPI_SetStatusCallbackRoutine(nullptr);
-    current_ = nullptr;
     app::SetPortNameSource({});
     app::SetPauseFunction({});
   }
@@ -144,12 +141,6 @@ class CoreFixture : public ::testing::Test, public SimulatedLine {
   QueueLoop loop;
   app::ModelChange change{window, loop.runner};
   std::function<void(int)> onPause;
-
- private:
-  static void SAPI_CALL LinkStatus(const char* const* text) {
-    if (current_ != nullptr && text != nullptr && *text != nullptr) current_->change.ShowLinkStatus(*text);
-  }
-  static inline CoreFixture* current_ = nullptr;
 };
 
 }  // namespace tidewren::testing

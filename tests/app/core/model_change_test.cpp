@@ -1,9 +1,11 @@
 // The computer-type change without a toolkit: the status texts and pauses in
-// order, the byte written, the controls read at the right moments, the
-// explanation after a failure, and the saved choices.
+// order, the byte written and read back, the controls read at the right
+// moments, the explanation after a failure, the link's set-up and tear-down,
+// and the saved choices.
 #include <gmock/gmock.h>
 
 #include "core_fixture.h"
+#include "link/memory.h"
 #include "link/port.h"
 
 namespace tidewren::testing {
@@ -18,11 +20,20 @@ const Log kSuccess = {"status: Beginning Procedure", "pause 750", "status: Searc
                       "status: Comm Opened Successfully!", "status: Setting Computer Type", "pause 1000",
                       "status: Finished"};
 
+const Log kUntilTheWrite = {"status: Beginning Procedure", "pause 750", "status: Searching for Interface",
+                            "status: Comm Opened Successfully!", "status: Setting Computer Type", "pause 1000"};
+
+Log Then(Log log, const std::string& last) {
+  log.push_back(last);
+  return log;
+}
+
 struct Outcome {
   const char* name;
   std::function<void(sim::Device&, ValueWindow&)> arrange;
   Log expected;
-  bool explained;  // a system error was saved, so the failure is explained
+  std::string explanation;  // a part of it; empty: none
+  std::uint8_t heldAfter;   // 0x24 once the run has ended (the device starts as a Gekko)
   friend void PrintTo(const Outcome& o, std::ostream* os) { *os << o.name; }
 };
 
@@ -30,30 +41,43 @@ class ModelChangeOutcome : public CoreFixture, public ::testing::WithParamInterf
 
 TEST_P(ModelChangeOutcome, EveryStageIsShownInOrder) {
   window.explanation = "left from an earlier run";
+  device.memory().Set(0x24, 0x0D);
   GetParam().arrange(device, window);
   EXPECT_THAT(Press(), ElementsAreArray(GetParam().expected));
   EXPECT_EQ("status: " + window.status, GetParam().expected.back());
-  EXPECT_EQ(!window.explanation.empty(), GetParam().explained) << window.explanation;
+  if (GetParam().explanation.empty()) {
+    EXPECT_EQ(window.explanation, "");
+  } else {
+    EXPECT_THAT(window.explanation, HasSubstr(GetParam().explanation));
+  }
+  EXPECT_EQ(device.memory().Model(), GetParam().heldAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, ModelChangeOutcome,
     ::testing::Values(
-        Outcome{"Success", [](sim::Device&, ValueWindow&) {}, kSuccess, false},
+        Outcome{"Success", [](sim::Device&, ValueWindow&) {}, kSuccess, "", 0x0A},
         Outcome{"PortMissing", [](sim::Device&, ValueWindow& w) { w.port = "SIM9"; },
                 {"status: Beginning Procedure", "pause 750", "status: Searching for Interface",
                  "status: Unable to Open CommPort", "status: Can't Open Com Port"},
-                true},
+                "\n", 0x0D},
         Outcome{"InterfaceSilent", [](sim::Device& d, ValueWindow&) { d.faults().silent = true; },
                 {"status: Beginning Procedure", "pause 750", "status: Searching for Interface",
                  "status: The Interface was Not Detected", "status: Interface Not Found",
                  "status: The Interface was Not Detected"},
-                false},
+                "", 0x0D},
+        // Answers: 1 the probe, 2 the write enable, 3 the write, 4 the read-back.
         Outcome{"WriteBadChecksum", [](sim::Device& d, ValueWindow&) { d.faults().badChecksumAnswer = 3; },
-                {"status: Beginning Procedure", "pause 750", "status: Searching for Interface",
-                 "status: Comm Opened Successfully!", "status: Setting Computer Type", "pause 1000",
-                 "status: Checksum Error"},
-                false}),
+                Then(kUntilTheWrite, "status: Checksum Error"), "", 0x0A},
+        Outcome{"WriteNotKept", [](sim::Device& d, ValueWindow&) { d.faults().dropWrites = true; },
+                Then(kUntilTheWrite, "status: Can't Set Model"),
+                "took the write of 0x0A (Vyper) at 0x24 but holds 0x0D (Gekko) there now. Nothing else was changed.",
+                0x0D},
+        Outcome{"ReadBackFails", [](sim::Device& d, ValueWindow&) { d.faults().badChecksumAnswer = 4; },
+                Then(kUntilTheWrite, "status: Checksum Error"),
+                "0x0A (Vyper) was written at 0x24, but reading it back failed: what the dive computer holds there "
+                "now is not known. Nothing else was changed.",
+                0x0A}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CoreFixture, SelectionReadAfterThePausesDecidesTheByte) {
@@ -69,18 +93,43 @@ TEST_F(CoreFixture, SelectionReadAfterThePausesDecidesTheByte) {
     device.memory().Set(0x24, 0x55);
     window.model = app::kVyperIndex;
     onPause = [&, selection = selection](int ms) {
-      if (ms == app::kSetTypePauseMs) window.SetModelIndex(selection);
+      if (ms == procedures::kSetTypePauseMs) window.SetModelIndex(selection);
     };
     EXPECT_THAT(Press(), ElementsAreArray(kSuccess)) << selection;
     EXPECT_EQ(device.memory().Model(), code) << selection;
-    EXPECT_EQ(sim.WrittenBytes().back(), packet) << selection;
+    // The write, then one read of 0x24 that confirms it: nothing more.
+    const auto written = sim.WrittenBytes();
+    ASSERT_GE(written.size(), 2u);
+    EXPECT_EQ(written[written.size() - 2], packet) << selection;
+    EXPECT_EQ(written.back(), (std::vector<std::uint8_t>{0x05, 0x00, 0x24, 0x01, 0x20})) << selection;
   }
+}
+
+TEST_F(CoreFixture, TheWindowSetsTheLinkUpAndClosesThePortWhenItGoes) {
+  const serial::LineSettings before = sim.SettingsOf(SimulatedLine::kPort);
+  sAPI_SetExtendedAddressAccess(0);
+  {
+    Log ownLog;
+    ValueWindow own{ownLog};
+    app::ModelChange ownChange{own, loop.runner};
+    EXPECT_EQ(link::Memory().ExtendedAddressAccess, 1);
+    ownChange.Press();
+    // The link's own texts reach the window whose procedure runs (the
+    // fixture's log has the pauses).
+    EXPECT_THAT(ownLog, ElementsAre("status: Beginning Procedure", "status: Searching for Interface",
+                                    "status: Comm Opened Successfully!", "status: Setting Computer Type",
+                                    "status: Finished"));
+    EXPECT_TRUE(sim.IsOpen(SimulatedLine::kPort));
+  }
+  EXPECT_FALSE(sim.IsOpen(SimulatedLine::kPort));
+  EXPECT_EQ(sim.SettingsOf(SimulatedLine::kPort), before);
+  EXPECT_EQ(sAPI_SetStatusCallbackRoutine(nullptr), nullptr) << "the status routine outlived its window";
 }
 
 TEST_F(CoreFixture, DelayAndPortAreTakenAfterTheFirstPause) {
   window.delay = 3;
   onPause = [this](int ms) {
-    if (ms == app::kBeginPauseMs) window.delay = 9;
+    if (ms == procedures::kBeginPauseMs) window.delay = 9;
   };
   EXPECT_THAT(Press(), ElementsAreArray(kSuccess));
   EXPECT_EQ(link::Port().CommDelay, 9);
@@ -90,7 +139,7 @@ TEST_F(CoreFixture, DelayAndPortAreTakenAfterTheFirstPause) {
 TEST_F(CoreFixture, PressDuringTheProcedureRunsAfterIt) {
   int presses = 0;
   onPause = [&](int ms) {
-    if (ms == app::kBeginPauseMs && presses++ == 0) change.Press();  // comes back at once, held
+    if (ms == procedures::kBeginPauseMs && presses++ == 0) change.Press();  // comes back at once, held
   };
   const Log log = Press();
   Log twice = kSuccess;
