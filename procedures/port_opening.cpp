@@ -19,9 +19,9 @@ PortOpening OpenCommPort(const std::string& port, std::int32_t delay) {
   PortOpening opening;
   opening.probes.reserve(4);
   g_opening = &opening;
-  const sAPI_ProbeRoutine replaced = sAPI_SetProbeCallbackRoutine(&NoteProbe);
+  sAPI_SetProbeCallbackRoutine(&NoteProbe);
   opening.opened = sAPI_OpenCommPort(port.c_str(), delay) != 0;
-  sAPI_SetProbeCallbackRoutine(replaced);
+  sAPI_SetProbeCallbackRoutine(nullptr);
   g_opening = nullptr;
   return opening;
 }

@@ -22,8 +22,7 @@ struct PortOpening {
 };
 
 // sAPI_OpenCommPort(port, delay), noting each probe's outcome. The link's
-// probe routine is this function's while it runs; the one it replaced is
-// put back afterwards.
+// probe routine is this function's while it runs, and none afterwards.
 PortOpening OpenCommPort(const std::string& port, std::int32_t delay);
 
 }  // namespace tidewren::procedures
