@@ -34,9 +34,10 @@ ModelChange::ModelChange(ModelChangeWindow& window, ProcedureRunner& runner) : w
 }
 
 ModelChange::~ModelChange() {
+  if (g_linked != this) return;  // a newer window has the link now
   sAPI_CloseCommPort();
   sAPI_SetStatusCallbackRoutine(nullptr);
-  if (g_linked == this) g_linked = nullptr;
+  g_linked = nullptr;
 }
 
 void ModelChange::Press() {
