@@ -7,7 +7,8 @@
 #     the window repaints while the procedure pauses, Alt+E closes it and the
 #     registry holds the choices and the window's place with their types;
 #  2. the next start restores seeded values (Direction 0 writes the Gekko
-#     code, the delay, the port named in another case, the window's place);
+#     code, the delay, the port named in another case, the window's place)
+#     but not a saved size of 0 x 0: the window keeps its designed size;
 #  3. a port that is not there ends in "Can't Open Com Port" with an
 #     explanation that the details button shows.
 # Status texts are followed through TIDEWREN_PRINT_STATUS=1.
@@ -159,6 +160,7 @@ window_area() {  # window_area ID PNG OUT
 # --- 1. first start: Gekko to Vyper by keystrokes ------------------------
 start_emulator gekko
 start_window "$work/first.out"
+designed=$(xdotool getwindowgeometry "$id" | sed -n 's/^ *Geometry: //p')
 "$runner" reg query "$key" >/dev/null 2>&1 || fail "the key was not created at start-up"
 [[ -z $(wine_reg query "$key" | grep REG_) ]] || fail "the key is not empty at the first start"
 # COM1 (the default) may be a port of the machine: pick COM5, the last listed
@@ -204,7 +206,11 @@ wine_reg add "$key" /v Delay /t REG_DWORD /d 3 /f >/dev/null
 wine_reg add "$key" /v Port /t REG_SZ /d com5 /f >/dev/null
 wine_reg add "$key\\FormState" /v Left /t REG_DWORD /d 40 /f >/dev/null
 wine_reg add "$key\\FormState" /v Top /t REG_DWORD /d 30 /f >/dev/null
+wine_reg add "$key\\FormState" /v Width /t REG_DWORD /d 0 /f >/dev/null
+wine_reg add "$key\\FormState" /v Height /t REG_DWORD /d 0 /f >/dev/null
 start_window "$work/second.out"
+shown=$(xdotool getwindowgeometry "$id" | sed -n 's/^ *Geometry: //p')
+[[ $shown == "$designed" ]] || fail "a saved size of 0 x 0 gave the window $shown, not its designed $designed"
 press_do_it "$id"
 wait_for_line "$work/second.out" "status: Finished"
 [[ $(memory_at_0x24) == 0d ]] || fail "model code with Direction 0 restored: $(memory_at_0x24), expected 0d"
@@ -216,7 +222,8 @@ expect_value "$key\\FormState" Left "REG_DWORD 0x28"
 expect_value "$key\\FormState" Top "REG_DWORD 0x1e"
 expect_value "$key\\FormState" Width "REG_DWORD $width"
 expect_value "$key\\FormState" Height "REG_DWORD $height"
-say "restored Direction 0 (a Vyper became a Gekko), Delay 3, Port com5 as COM5, the place 40,30"
+say "restored Direction 0 (a Vyper became a Gekko), Delay 3, Port com5 as COM5, the place 40,30;" \
+  "the designed size $shown for a saved 0 x 0"
 
 # --- 3. a port that is not there -------------------------------------------
 stop_sim || true
