@@ -19,10 +19,10 @@ class SettingsTest : public WindowFixture {
   struct Controls {
     int delay;
     int direction;
-    QString port;
+    std::string port;
     friend bool operator==(const Controls&, const Controls&) = default;
     friend void PrintTo(const Controls& c, std::ostream* os) {
-      *os << "{delay " << c.delay << ", direction " << c.direction << ", port \"" << c.port.toStdString() << "\"}";
+      *os << "{delay " << c.delay << ", direction " << c.direction << ", port \"" << c.port << "\"}";
     }
   };
   Controls Shown() const {
