@@ -30,12 +30,16 @@ bool FormStateSaver::WindowClosing() {
 
 void FormStateSaver::RestoreState() {
   try {
-    const WindowBounds current = window_.CurrentBounds();
-    WindowBounds bounds;
-    bounds.left = store_.ReadNumber(section_, kLeftValue, current.left);
-    bounds.top = store_.ReadNumber(section_, kTopValue, current.top);
-    bounds.width = store_.ReadNumber(section_, kWidthValue, current.width);
-    bounds.height = store_.ReadNumber(section_, kHeightValue, current.height);
+    // The frame is fixed: the window keeps the size it was built with (the
+    // design at its screen's scale) and only its place is restored. The saved
+    // size is still read, so that an unreadable one fails as any value does,
+    // but not used: a 0 x 0 sliver, or a size that covers the screen with the
+    // controls in a corner, would otherwise come back and be saved again.
+    WindowBounds bounds = window_.CurrentBounds();
+    bounds.left = store_.ReadNumber(section_, kLeftValue, bounds.left);
+    bounds.top = store_.ReadNumber(section_, kTopValue, bounds.top);
+    store_.ReadNumber(section_, kWidthValue, bounds.width);
+    store_.ReadNumber(section_, kHeightValue, bounds.height);
     window_.SetBounds(bounds);
     if (store_.ReadFlag(section_, kMaximizedValue, false)) window_.Maximize();
     if (onRestore_) onRestore_();

@@ -5,7 +5,9 @@
 // and supplies what the rules need of the window through FormStateWindow.
 //
 // Place and size are the window's normal (not maximised) bounds in the
-// face's own terms, so that what is saved is exactly what is restored.
+// face's own terms, so that the place saved is exactly the place restored.
+// The size is saved as the window has it, but a start restores only the
+// place: the frame is fixed, and the window keeps the size it was built with.
 #pragma once
 
 #include <functional>
@@ -27,8 +29,8 @@ class FormStateWindow {
   // The saved place must not be overridden by the system's own placement.
   virtual void KeepRestoredPlace() = 0;
   virtual WindowBounds CurrentBounds() = 0;
-  // Sets the bounds in one step; the face keeps the whole window on a screen
-  // (app/core/screen_fit.h).
+  // Sets the bounds in one step (the size is the current one); the face
+  // keeps the whole window on a screen (app/core/screen_fit.h).
   virtual void SetBounds(const WindowBounds& bounds) = 0;
   virtual void Maximize() = 0;
   virtual bool IsMaximized() = 0;

@@ -174,6 +174,6 @@ int TMain::ModelIndex() { return CompSelect->ItemIndex(); }
 
 void TMain::SetModelIndex(int index) { CompSelect->SetItemIndex(index); }
 
-std::string TMain::PortText() { return ComSelect->Text().toLocal8Bit().toStdString(); }
+std::string TMain::PortText() { return ComSelect->Text(); }
 
-void TMain::SetPortText(const std::string& text) { ComSelect->SetText(QString::fromLocal8Bit(text.c_str())); }
+void TMain::SetPortText(const std::string& text) { ComSelect->SetText(text); }

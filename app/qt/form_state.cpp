@@ -38,8 +38,6 @@ void QtFormStateWindow::KeepRestoredPlace() { window_->setAttribute(Qt::WA_Moved
 WindowBounds QtFormStateWindow::CurrentBounds() { return BoundsOf(window_->geometry()); }
 
 void QtFormStateWindow::SetBounds(const WindowBounds& bounds) {
-  // A window of fixed size keeps a fixed size: the restored one.
-  if (window_->minimumSize() == window_->maximumSize()) window_->setFixedSize(bounds.width, bounds.height);
   window_->setGeometry(KeptOnScreen(QRect(bounds.left, bounds.top, bounds.width, bounds.height)));
 }
 

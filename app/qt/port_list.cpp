@@ -12,10 +12,14 @@ void PortList::Fill(PortNames names) {
   setCurrentIndex(names_.empty() ? -1 : 0);
 }
 
-void PortList::SetText(const QString& text) {
-  if (const auto index = FindWithoutCase(names_, text.toLocal8Bit().toStdString())) {
-    setCurrentIndex(static_cast<int>(*index));
-  }
+std::string PortList::Text() const {
+  const int index = currentIndex();
+  if (index < 0 || static_cast<std::size_t>(index) >= names_.size()) return {};
+  return names_[static_cast<std::size_t>(index)];
+}
+
+void PortList::SetText(const std::string& text) {
+  if (const auto index = FindWithoutCase(names_, text)) setCurrentIndex(static_cast<int>(*index));
 }
 
 }  // namespace tidewren::app

@@ -1,7 +1,9 @@
 // The serial-port list: a drop-down list of port names, filled once and
-// sorted without regard to case. Its text is the selected name; setting the
-// text selects the listed name that matches it without regard to case and
-// otherwise leaves the selection as it was (app/core/port_names.h).
+// sorted without regard to case. Its text is the selected name as it was
+// listed, byte for byte (a device path need not be valid text, so it is not
+// read back from the entry shown); setting the text selects the listed name
+// that matches it without regard to case and otherwise leaves the selection
+// as it was (app/core/port_names.h).
 #pragma once
 
 #include <QComboBox>
@@ -22,8 +24,8 @@ class PortList final : public QComboBox {
   const PortNames& Names() const { return names_; }
 
   // The selected name, or the empty text when nothing is selected.
-  QString Text() const { return currentIndex() < 0 ? QString() : currentText(); }
-  void SetText(const QString& text);
+  std::string Text() const;
+  void SetText(const std::string& text);
 
  private:
   PortNames names_;

@@ -1,7 +1,8 @@
 // The window's message loops: the program's own, with the dialog manager's
 // keyboard handling (Tab, arrow keys, Alt+letter), and the one the procedure
 // runner turns while "Do It" works, which paints and answers the system but
-// drops the user's keyboard and mouse input.
+// drops the user's keyboard and mouse input, all but Alt+F4: that is the
+// window's close, held back until the procedure has ended.
 #pragma once
 
 #include <windows.h>

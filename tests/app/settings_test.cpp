@@ -19,10 +19,10 @@ class SettingsTest : public WindowFixture {
   struct Controls {
     int delay;
     int direction;
-    QString port;
+    std::string port;
     friend bool operator==(const Controls&, const Controls&) = default;
     friend void PrintTo(const Controls& c, std::ostream* os) {
-      *os << "{delay " << c.delay << ", direction " << c.direction << ", port \"" << c.port.toStdString() << "\"}";
+      *os << "{delay " << c.delay << ", direction " << c.direction << ", port \"" << c.port << "\"}";
     }
   };
   Controls Shown() const {
@@ -185,6 +185,38 @@ TEST_F(SettingsTest, ARestartRestoresWhatTheCloseSaved) {
   EXPECT_EQ(window->size(), QSize(298, 223));
   EXPECT_TRUE(errorBoxes.empty());
 }
+
+// The frame is fixed: the window opens at the saved place with its designed
+// size whatever size was saved, and the close saves that size again.
+struct SavedSizeCase {
+  const char* name;
+  int width;
+  int height;
+  friend void PrintTo(const SavedSizeCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
+};
+
+class SavedSizeTest : public SettingsTest, public ::testing::WithParamInterface<SavedSizeCase> {};
+
+TEST_P(SavedSizeTest, WindowKeepsItsDesignedSizeAtTheSavedPlace) {
+  WriteSettings(QStringLiteral("[FormState]\nLeft=40\nTop=50\nWidth=%1\nHeight=%2\nSaved=1\n")
+                    .arg(GetParam().width)
+                    .arg(GetParam().height)
+                    .toLatin1());
+  Start();
+  const QRect shown = window->geometry();
+  EXPECT_EQ(shown, QRect(40, 50, 298, 223))
+      << "shown at " << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+  ASSERT_TRUE(Close());
+  EXPECT_THAT(ReadSettings().toStdString(),
+              ::testing::AllOf(::testing::HasSubstr("\nWidth=298\n"), ::testing::HasSubstr("\nHeight=223\n")));
+  EXPECT_TRUE(errorBoxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SavedSizeTest,
+                         ::testing::Values(SavedSizeCase{"Nothing", 0, 0}, SavedSizeCase{"Enormous", 30000, 20000},
+                                           SavedSizeCase{"Negative", -298, -223},
+                                           SavedSizeCase{"TheDesignedOne", 298, 223}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsTest, MaximizedIsRestored) {
   WriteSettings("[FormState]\nMaximized=1\nSaved=1\n");

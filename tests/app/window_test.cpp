@@ -114,6 +114,17 @@ TEST_F(WindowTest, EmptyPortListPassesTheEmptyName) {
   EXPECT_THAT(sim.OpenAttempts(), ElementsAre(""));
 }
 
+// A device path is bytes, not text: the name the press opens is the listed
+// one byte for byte, also where it is not valid UTF-8.
+TEST_F(WindowTest, PortNameReachesTheLinkAsListed) {
+  const std::string name = "/dev/serial/by-id/usb-Caf\xe9_Cable-if00";
+  AddDevicePort(name);
+  ports = {name};
+  Start();
+  EXPECT_THAT(Press(), ElementsAreArray(kSuccess));
+  EXPECT_THAT(sim.OpenAttempts(), ElementsAre(name));
+}
+
 TEST_F(WindowTest, PortStaysOpenAndSecondPressReopensIt) {
   Start();
   EXPECT_THAT(Press(), ElementsAreArray(kSuccess));

@@ -1,7 +1,8 @@
 // The window on a real X server (Xvfb), driven by another X client that
 // plays the user and the window manager: while "Do It" runs, the window
-// answers the window manager's ping, and the clicks that come from the
-// server meanwhile are handled only after the procedure.
+// answers the window manager's ping, and the clicks and the window manager's
+// close that come from the server meanwhile are handled only after the
+// procedure.
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -33,6 +34,7 @@ class XClient {
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
     protocols_ = Atom("WM_PROTOCOLS");
     ping_ = Atom("_NET_WM_PING");
+    deleteWindow_ = Atom("WM_DELETE_WINDOW");
     // The window answers a ping to the root window, for the window manager.
     const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
@@ -42,7 +44,9 @@ class XClient {
   XClient(const XClient&) = delete;
   XClient& operator=(const XClient&) = delete;
 
-  bool Connected() const { return xcb_connection_has_error(connection_) == 0 && ping_ != XCB_ATOM_NONE; }
+  bool Connected() const {
+    return xcb_connection_has_error(connection_) == 0 && ping_ != XCB_ATOM_NONE && deleteWindow_ != XCB_ATOM_NONE;
+  }
 
   // A click of the left button at the point of the window, as the server
   // reports one; seconds after the one before, so never half of a double click.
@@ -63,6 +67,9 @@ class XClient {
     }
     xcb_flush(connection_);
   }
+
+  // The window manager's close, as its close button sends it.
+  void Close(xcb_window_t window) { SendProtocol(window, deleteWindow_, ++stamp_); }
 
   // The window manager's ping; true when the window answered it in time.
   bool Ping(xcb_window_t window, std::chrono::milliseconds limit) {
@@ -116,6 +123,7 @@ class XClient {
   xcb_window_t root_ = XCB_WINDOW_NONE;
   xcb_atom_t protocols_ = XCB_ATOM_NONE;
   xcb_atom_t ping_ = XCB_ATOM_NONE;
+  xcb_atom_t deleteWindow_ = XCB_ATOM_NONE;
   std::uint32_t stamp_ = 0;
   xcb_timestamp_t clickTime_ = 0;
 };
@@ -201,6 +209,41 @@ TEST_F(X11InputTest, PingAnsweredDuringTheProcedureWhileClicksWaitForItsEnd) {
   expected.insert(expected.end(), kSuccess.begin(), kSuccess.end());
   expected.insert(expected.end(), {"mouse on Exit", "hidden"});
   EXPECT_THAT(WithoutRepeats(log), ElementsAreArray(expected));
+}
+
+// Inside the pause of 1000 ms the window manager closes the window, then
+// pings it. The procedure runs to its end, and the window closes after it
+// and saves its settings.
+TEST_F(X11InputTest, WindowManagersCloseDuringTheProcedureClosesTheWindowAfterIt) {
+  XClient manager;
+  ASSERT_TRUE(manager.Connected());
+  Start();
+  new WindowLog(*window, log);
+  device.memory().Set(app::kModelAddress, app::kModelGekko);
+  const auto xWindow = static_cast<xcb_window_t>(window->winId());
+  app::SetPauseFunction([&](int ms) {
+    OnWindowThread([&] { log.push_back("pause " + std::to_string(ms)); });
+    if (ms == 1000) {
+      manager.Close(xWindow);
+      const bool answered = manager.Ping(xWindow, std::chrono::seconds(10));
+      OnWindowThread([&] { log.push_back(answered ? "ping answered" : "ping unanswered"); });
+    }
+    sim.Pause(ms);
+  });
+
+  Log shown = Press();
+  log.clear();
+  paints->recording = true;
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 20000));
+  paints->recording = false;
+  shown.insert(shown.end(), log.begin(), log.end());  // what came after the press returned
+  EXPECT_THAT(
+      WithoutRepeats(shown),
+      ElementsAreArray({"mouse on Do It", "status: Beginning Procedure", "pause 750", "status: Searching for Interface",
+                        "status: Comm Opened Successfully!", "status: Setting Computer Type", "pause 1000",
+                        "ping answered", "status: Finished", "hidden"}));
+  EXPECT_EQ(device.memory().Model(), app::kModelVyper) << "the write was not cut short";
+  EXPECT_TRUE(ReadSettings().contains("Saved=1")) << ReadSettings().toStdString();
 }
 
 }  // namespace

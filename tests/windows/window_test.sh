@@ -7,7 +7,9 @@
 #     the window repaints while the procedure pauses, Alt+E closes it and the
 #     registry holds the choices and the window's place with their types;
 #  2. the next start restores seeded values (Direction 0 writes the Gekko
-#     code, the delay, the port named in another case, the window's place);
+#     code, the delay, the port named in another case, the window's place)
+#     but not a saved size of 0 x 0: the window keeps its designed size; Alt+F4
+#     pressed while "Do It" runs closes it once the procedure has ended;
 #  3. a port that is not there ends in "Can't Open Com Port" with an
 #     explanation that the details button shows.
 # Status texts are followed through TIDEWREN_PRINT_STATUS=1.
@@ -139,11 +141,14 @@ start_window() {  # start_window OUT
   id=$found
   xdotool windowfocus --sync "$id"
 }
-close_window() {  # close_window ID: Alt+E, then the program ends
-  xdotool key --window "$1" alt+e
-  timeout 30 tail --pid="$app_pid" -f /dev/null || fail "the window did not close on Alt+E"
+wait_for_end() {  # wait_for_end WHAT: the program ends, else WHAT fails
+  timeout 30 tail --pid="$app_pid" -f /dev/null || fail "$1"
   wait "$app_pid" || true
   app_pid=
+}
+close_window() {  # close_window ID: Alt+E, then the program ends
+  xdotool key --window "$1" alt+e
+  wait_for_end "the window did not close on Alt+E"
 }
 press_do_it() {  # press_do_it ID: the focus starts on "&Exit"; Tab moves it to "Do It"
   xdotool key --window "$1" Tab
@@ -159,6 +164,7 @@ window_area() {  # window_area ID PNG OUT
 # --- 1. first start: Gekko to Vyper by keystrokes ------------------------
 start_emulator gekko
 start_window "$work/first.out"
+designed=$(xdotool getwindowgeometry "$id" | sed -n 's/^ *Geometry: //p')
 "$runner" reg query "$key" >/dev/null 2>&1 || fail "the key was not created at start-up"
 [[ -z $(wine_reg query "$key" | grep REG_) ]] || fail "the key is not empty at the first start"
 # COM1 (the default) may be a port of the machine: pick COM5, the last listed
@@ -204,11 +210,19 @@ wine_reg add "$key" /v Delay /t REG_DWORD /d 3 /f >/dev/null
 wine_reg add "$key" /v Port /t REG_SZ /d com5 /f >/dev/null
 wine_reg add "$key\\FormState" /v Left /t REG_DWORD /d 40 /f >/dev/null
 wine_reg add "$key\\FormState" /v Top /t REG_DWORD /d 30 /f >/dev/null
+wine_reg add "$key\\FormState" /v Width /t REG_DWORD /d 0 /f >/dev/null
+wine_reg add "$key\\FormState" /v Height /t REG_DWORD /d 0 /f >/dev/null
 start_window "$work/second.out"
+shown=$(xdotool getwindowgeometry "$id" | sed -n 's/^ *Geometry: //p')
+[[ $shown == "$designed" ]] || fail "a saved size of 0 x 0 gave the window $shown, not its designed $designed"
 press_do_it "$id"
-wait_for_line "$work/second.out" "status: Finished"
+# Alt+F4 while the procedure runs: it ends, and then the window closes.
+wait_for_line "$work/second.out" "status: Setting Computer Type"
+xdotool key --window "$id" alt+F4
+wait_for_end "the window did not close after the procedure on Alt+F4"
+expected=$'Beginning Procedure\nSearching for Interface\nComm Opened Successfully!\nSetting Computer Type\nFinished'
+[[ $(statuses "$work/second.out") == "$expected" ]] || fail "status texts with Alt+F4: $(statuses "$work/second.out")"
 [[ $(memory_at_0x24) == 0d ]] || fail "model code with Direction 0 restored: $(memory_at_0x24), expected 0d"
-close_window "$id"
 expect_value "$key" Direction "REG_DWORD 0x0"
 expect_value "$key" Delay "REG_DWORD 0x3"
 expect_value "$key" Port "REG_SZ COM5"  # the listed name, chosen without regard to case
@@ -216,7 +230,8 @@ expect_value "$key\\FormState" Left "REG_DWORD 0x28"
 expect_value "$key\\FormState" Top "REG_DWORD 0x1e"
 expect_value "$key\\FormState" Width "REG_DWORD $width"
 expect_value "$key\\FormState" Height "REG_DWORD $height"
-say "restored Direction 0 (a Vyper became a Gekko), Delay 3, Port com5 as COM5, the place 40,30"
+say "restored Direction 0 (a Vyper became a Gekko), Delay 3, Port com5 as COM5, the place 40,30;" \
+  "the designed size $shown for a saved 0 x 0; Alt+F4 closed the window once the procedure had ended"
 
 # --- 3. a port that is not there -------------------------------------------
 stop_sim || true

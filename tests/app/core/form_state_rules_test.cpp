@@ -63,15 +63,53 @@ TEST_F(FormStateRules, SavedPlaceIsRestoredAndKept) {
     store.values[{"FormState", name}] = value;
   }
   Start();
-  EXPECT_THAT(window.log, ElementsAre("keep place", "bounds 40,50 300x230", "maximize", "restore choices"));
+  EXPECT_THAT(window.log, ElementsAre("keep place", "bounds 40,50 298x223", "maximize", "restore choices"));
 }
 
-TEST_F(FormStateRules, UnreadableValueSkipsTheRestOfTheStep) {
-  store.values[{"FormState", "Top"}] = V::Text("x");
+// The frame is fixed: whatever size was saved, the window opens at the saved
+// place with the size it was built with, and the close saves that size again.
+struct SavedSizeCase {
+  const char* name;
+  std::int64_t width;
+  std::int64_t height;
+  friend void PrintTo(const SavedSizeCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
+};
+
+class SavedSizeRules : public FormStateRules, public ::testing::WithParamInterface<SavedSizeCase> {};
+
+TEST_P(SavedSizeRules, WindowKeepsItsOwnSizeAtTheSavedPlace) {
+  store.values[{"FormState", "Left"}] = V::Number(40);
+  store.values[{"FormState", "Top"}] = V::Number(50);
+  store.values[{"FormState", "Width"}] = V::Number(GetParam().width);
+  store.values[{"FormState", "Height"}] = V::Number(GetParam().height);
+  store.values[{"FormState", "Saved"}] = V::Text("1");
   Start();
-  EXPECT_THAT(window.log,
-              ElementsAre("error: Invalid data type for \"Top\" in section \"FormState\": a number was expected."));
+  EXPECT_THAT(window.log, ElementsAre("keep place", "bounds 40,50 298x223", "restore choices"));
+  ASSERT_TRUE(saver.WindowClosing());
+  const auto saved = [this](const char* name) { return store.values.at({"FormState", name}); };
+  EXPECT_EQ(saved("Width").number, 298);
+  EXPECT_EQ(saved("Height").number, 223);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SavedSizeRules,
+                         ::testing::Values(SavedSizeCase{"Nothing", 0, 0}, SavedSizeCase{"Enormous", 30000, 20000},
+                                           SavedSizeCase{"Negative", -298, -223}, SavedSizeCase{"WideButFlat", 5000, 2},
+                                           SavedSizeCase{"TheWindowsOwn", 298, 223}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every value of the place is read, the size too although it is not used: an
+// unreadable one shows the error box, and nothing after it is restored.
+class UnreadablePlaceRules : public FormStateRules, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnreadablePlaceRules, SkipsTheRestOfTheStep) {
+  store.values[{"FormState", GetParam()}] = V::Text("x");
+  Start();
+  EXPECT_THAT(window.log, ElementsAre(std::string("error: Invalid data type for \"") + GetParam() +
+                                      "\" in section \"FormState\": a number was expected."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, UnreadablePlaceRules, ::testing::Values("Left", "Top", "Width", "Height"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(FormStateRules, CloseWritesEveryValueInOrderThenTheChoices) {
   window.bounds = {10, 20, 298, 223};
