@@ -116,23 +116,27 @@ wine_reg delete "$key" /f >/dev/null || true
 # away meanwhile (Wine makes and drops windows of its own) fails it with
 # BadWindow: a failed search is asked again, and what it found is kept, not
 # searched for a second time.
+search_once() {  # search_once EXCEPT
+  found=$(xdotool search --onlyvisible --name '^Tidewren$' 2>/dev/null | grep -vx "$1" | head -n 1) || true
+  [[ -n $found ]]
+}
 find_window() {  # find_window [EXCEPT]
-  local except=${1:-none}
-  search_once() {
-    found=$(xdotool search --onlyvisible --name '^Tidewren$' 2>/dev/null | grep -vx "$except" | head -n 1) || true
-    [[ -n $found ]]
-  }
-  wait_until search_once
+  wait_until search_once "${1:-none}"
+}
+# The program's window, or the program's end: a program that ended without
+# a window is not waited for.
+window_or_end() {
+  search_once none || ! kill -0 "$app_pid" 2>/dev/null
 }
 # Starts the window and sets id to its X window once it is visible.
 start_window() {  # start_window OUT
   LD_PRELOAD=$build/pty_parity_shim.so TIDEWREN_PRINT_STATUS=1 "$runner" "$exe" >"$1" 2>/dev/null &
   app_pid=$!
-  if ! find_window; then
+  wait_until window_or_end || fail "no window appeared"
+  if [[ -z $found ]]; then
     # Wine now and then fails to load its display driver for a program that
     # starts soon after the prefix was booted, and the program ends at once
     # without a window. Once, and said so, it is started again.
-    kill -0 "$app_pid" 2>/dev/null && fail "no window appeared"
     say "the window did not start (Wine's display driver); starting it again"
     LD_PRELOAD=$build/pty_parity_shim.so TIDEWREN_PRINT_STATUS=1 "$runner" "$exe" >"$1" 2>/dev/null &
     app_pid=$!
