@@ -7,6 +7,7 @@
 #include "app/core/port_names.h"
 #include "app/core/procedure_runner.h"
 #include "app/core/settings_store.h"
+#include "app/core/status_echo.h"
 #include "app/core/window_design.h"
 #include "common/port_hints.h"
 #include "common/system_error_text.h"
@@ -45,14 +46,14 @@ void ModelChange::Press() {
     runner_.HoldBack([this] { Press(); });
     return;
   }
-  window_.SetExplanation({});  // it explained the previous run
+  Explain({});  // it explained the previous run
   runner_.Run([this] { latest_ = procedures::ChangeComputerType(*this); });
   if (latest_.end != procedures::ModelChangeEnd::kDone) ShowLastError();
   runner_.CarryOutHeldBack();
 }
 
 void ModelChange::ShowStatus(const char* text) {
-  runner_.OnWindowThread([this, text] { window_.ShowStatus(text); });
+  runner_.OnWindowThread([this, text] { Show(text); });
 }
 
 void ModelChange::Pause(int milliseconds) { PauseMs(milliseconds); }
@@ -74,21 +75,31 @@ std::uint8_t ModelChange::ChooseModelCode() {
 void ModelChange::ShowLastError() {
   const char* message = "";
   sAPI_GetErrorMessage(&message);
-  window_.ShowStatus(message != nullptr ? message : "");
-  window_.SetExplanation(FailureExplanation());
+  Show(message != nullptr ? message : "");
+  Explain(FailureExplanation());
 }
 
 void ModelChange::ShowLinkStatus(const char* text) {
   const std::string shown = text;
   if (!runner_.OnWorker()) {
-    window_.ShowStatus(shown);
+    Show(shown);
     return;
   }
   try {
-    runner_.OnWindowThread([this, &shown] { window_.ShowStatus(shown); });
+    runner_.OnWindowThread([this, &shown] { Show(shown); });
   } catch (...) {
     runner_.NoteFailure(std::current_exception());
   }
+}
+
+void ModelChange::Show(const std::string& text) {
+  window_.ShowStatus(text);
+  EchoStatus(text);
+}
+
+void ModelChange::Explain(const std::string& explanation) {
+  window_.SetExplanation(explanation);
+  EchoExplanation(explanation);
 }
 
 void SAPI_CALL ModelChange::LinkStatusRoutine(const char* const* text) {

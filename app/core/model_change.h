@@ -1,9 +1,10 @@
 // The window's side of the computer-type change behind "Do It"
 // (procedures/model_change.h runs it): the procedure's texts on the status
 // bar, its pauses on the worker, the controls read on the window's thread,
-// what the status bar shows after a failure and the explanation beside it;
-// the link's set-up and tear-down for the window; and the saved choices of
-// the window (delay, model, port) with their names and defaults.
+// what the status bar shows after a failure and the explanation beside it
+// (both echoed on standard output when asked, status_echo.h); the link's
+// set-up and tear-down for the window; and the saved choices of the window
+// (delay, model, port) with their names and defaults.
 //
 // The face (Qt, Win32) implements ModelChangeWindow over its controls and
 // turns a press of "Do It" into Press().
@@ -95,6 +96,11 @@ class ModelChange final : private procedures::ModelChangeCaller {
   void Pause(int milliseconds) override;
   bool ChoosePort(procedures::PortChoice& choice) override;
   std::uint8_t ChooseModelCode() override;
+
+  // Every status text and explanation of the window passes through these,
+  // on the window's thread; each is echoed as it is shown (status_echo.h).
+  void Show(const std::string& text);
+  void Explain(const std::string& explanation);
 
   std::string SystemErrorExplanation();
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "Unit1.h"
-#include "status_bar.h"
+#include "app/core/status_echo.h"
 
 namespace tidewren::app {
 
@@ -16,11 +16,6 @@ namespace {
 
 // Lets the window be mapped and painted before it is pressed or pictured.
 constexpr int kSettleMs = 400;
-
-void PrintStatus(const QString& text) {
-  std::printf("status: %s\n", text.toLocal8Bit().constData());
-  std::fflush(stdout);
-}
 
 void SaveScreenshot(TMain& window, const QString& path) {
   QScreen* screen = window.screen();
@@ -35,7 +30,7 @@ void SaveScreenshot(TMain& window, const QString& path) {
 bool InstallAutoPressIfAsked(TMain& window) {
   if (qEnvironmentVariable("TIDEWREN_AUTOPRESS") != QLatin1String("1")) return false;
   const QString screenshot = qEnvironmentVariable("TIDEWREN_AUTOPRESS_SCREENSHOT");
-  QObject::connect(window.StatusBar1, &QStatusBar::messageChanged, &window, PrintStatus);
+  TurnStatusEchoOn();  // the texts as TIDEWREN_PRINT_STATUS=1 prints them, once whatever it says
   QTimer::singleShot(kSettleMs, &window, [&window, screenshot] {
     window.B_Execute->click();
     QTimer::singleShot(kSettleMs, &window, [&window, screenshot] {

@@ -20,7 +20,6 @@
 #include "app/win32/registry_store.h"
 #include "app/win32/screens.h"
 #include "app/win32/status_bar.h"
-#include "app/win32/status_echo.h"
 #include "app/win32/wide_text.h"
 #include "app/win32/window_fonts.h"
 #include "app/win32/window_layout.h"
@@ -287,10 +286,7 @@ void TMain::Close() {
 
 // ---- handlers ----
 
-void TMain::ShowStatus(const std::string& text) {
-  StatusBar1->SetSimpleText(text);
-  EchoStatus(text);
-}
+void TMain::ShowStatus(const std::string& text) { StatusBar1->SetSimpleText(text); }
 
 void TMain::ShowLastError() { modelChange_->ShowLastError(); }
 
@@ -300,10 +296,7 @@ void TMain::FormStateSaveState() { modelChange_->SaveChoices(*Reg); }
 
 // ---- what the core asks of the window ----
 
-void TMain::SetExplanation(const std::string& explanation) {
-  StatusBar1->SetExplanation(explanation);
-  EchoExplanation(explanation);
-}
+void TMain::SetExplanation(const std::string& explanation) { StatusBar1->SetExplanation(explanation); }
 int TMain::DelayPosition() { return ComDelay->Position(); }
 void TMain::SetDelayPosition(int position) { ComDelay->SetPosition(position); }
 int TMain::ModelIndex() { return CompSelect->ItemIndex(); }

@@ -11,7 +11,10 @@
 #     but not a saved size of 0 x 0: the window keeps its designed size; Alt+F4
 #     pressed while "Do It" runs closes it once the procedure has ended;
 #  3. a port that is not there ends in "Can't Open Com Port" with an
-#     explanation that the details button shows.
+#     explanation that the details button shows; then, in the same window,
+#     a dive computer that takes the write and keeps its old code ends in
+#     "Can't Set Model", never "Finished", with an explanation of what it
+#     holds and what was written.
 # Status texts are followed through TIDEWREN_PRINT_STATUS=1.
 #
 # Usage: window_test.sh BUILD TIDEWREN_SIM
@@ -102,9 +105,11 @@ xvfb_pid=$!
 wait_until test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=:$(head -n 1 "$work/display")
 
-start_emulator() {  # start_emulator MODEL: on COM5, in place of one that runs
+start_emulator() {  # start_emulator MODEL [OPTION...]: on COM5, in place of one that runs
+  local model=$1
+  shift
   stop_sim || true
-  start_sim "$sim" "$work" --model "$1" --dives 0 --no-announce --save "$work/memory.bin" \
+  start_sim "$sim" "$work" --model "$model" --dives 0 --no-announce --save "$work/memory.bin" "$@" \
     --link "$WINEPREFIX/dosdevices/com5" || fail "tidewren-sim did not start: $(cat "$work/sim.err")"
 }
 # The window lists the ports of the serial device map: COM5 is one there.
@@ -253,8 +258,36 @@ find_window "$id" || fail "Alt+D showed no box"
 box=$found
 xdotool windowfocus --sync "$box"
 xdotool key --window "$box" Return
-close_window "$id"
 say "a missing port: $(tail -n 1 <<<"$expected"), explained: $(head -n 1 <<<"$explanation")"
+
+# --- 3b. in the same window, a Vyper that takes the write and keeps its code
+# "Do It" again once COM5 is there, with Direction 0 restored: 0x0D is
+# written, the emulator keeps 0x0A. The box gave the focus back to the
+# details button, which Alt+D had pressed: Tab goes round to "&Exit".
+rm -f "$work/memory.bin"
+start_emulator vyper --drop-writes
+xdotool windowfocus --sync "$id"
+xdotool key --window "$id" Tab
+press_do_it "$id"
+wait_for_line "$work/missing.out" "status: Can't Set Model"
+expected=$'Beginning Procedure\nSearching for Interface\nComm Opened Successfully!\nSetting Computer Type\nCan\'t Set Model'
+[[ $(statuses "$work/missing.out" | tail -n +5) == "$expected" ]] ||
+  fail "status texts of the second press: $(statuses "$work/missing.out" | tail -n +5)"
+wait_until grep -q "^explanation: .*Nothing else was changed" "$work/missing.out" || fail "no explanation of the write"
+# The lines after the last status text: this press's explanation alone.
+explanation=$(tr -d '\r' <"$work/missing.out" | awk '/^status: / { e = "" } sub(/^explanation: /, "") { e = e $0 "\n" } END { printf "%s", e }')
+for words in "write of 0x0D (Gekko)" "holds 0x0A (Vyper)"; do
+  [[ $explanation == *"$words"* ]] || fail "the explanation does not say '$words': '$explanation'"
+done
+xdotool key --window "$id" alt+d
+find_window "$id" || fail "Alt+D showed no box for \"Can't Set Model\""
+box=$found
+xdotool windowfocus --sync "$box"
+xdotool key --window "$box" Return
+close_window "$id"
+stop_sim || fail "tidewren-sim did not end cleanly"
+[[ $(memory_at_0x24) == 0a ]] || fail "model code after the write that was not kept: $(memory_at_0x24), expected 0a"
+say "a write the device did not keep: Can't Set Model, explained: $explanation"
 stop "$xvfb_pid"
 xvfb_pid=
 fail_if_children_left

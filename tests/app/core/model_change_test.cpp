@@ -1,9 +1,12 @@
 // The computer-type change without a toolkit: the status texts and pauses in
 // order, the byte written and read back, the controls read at the right
-// moments, the explanation after a failure, the link's set-up and tear-down,
-// and the saved choices.
+// moments, the explanation after a failure, what is echoed on standard
+// output, the link's set-up and tear-down, and the saved choices.
 #include <gmock/gmock.h>
 
+#include <sstream>
+
+#include "app/core/status_echo.h"
 #include "core_fixture.h"
 #include "link/memory.h"
 #include "link/port.h"
@@ -51,6 +54,24 @@ TEST_P(ModelChangeOutcome, EveryStageIsShownInOrder) {
     EXPECT_THAT(window.explanation, HasSubstr(GetParam().explanation));
   }
   EXPECT_EQ(device.memory().Model(), GetParam().heldAfter);
+}
+
+// What TIDEWREN_PRINT_STATUS=1 prints: each text as it is shown, once, the
+// link's own among them, then each line of the explanation.
+TEST_P(ModelChangeOutcome, EveryTextShownIsEchoedOnce) {
+  device.memory().Set(0x24, 0x0D);
+  GetParam().arrange(device, window);
+  Log echoed;
+  app::SetEchoLineFunction([&](const std::string& line) { echoed.push_back(line); });
+  Press();
+  app::SetEchoLineFunction({});
+  Log expected;
+  for (const std::string& entry : GetParam().expected) {
+    if (entry.rfind("status: ", 0) == 0) expected.push_back(entry);
+  }
+  std::istringstream lines(window.explanation);
+  for (std::string line; std::getline(lines, line);) expected.push_back("explanation: " + line);
+  EXPECT_THAT(echoed, ElementsAreArray(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(

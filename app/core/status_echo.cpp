@@ -1,16 +1,15 @@
-#include "app/win32/status_echo.h"
-
-#include <windows.h>
+#include "app/core/status_echo.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
-namespace tidewren::app::win32 {
+namespace tidewren::app {
 
 namespace {
 
-bool Asked() {
+bool AskedByEnvironment() {
   static const bool asked = [] {
     const char* value = std::getenv("TIDEWREN_PRINT_STATUS");
     return value != nullptr && std::strcmp(value, "1") == 0;
@@ -18,22 +17,27 @@ bool Asked() {
   return asked;
 }
 
+bool g_turnedOn = false;
+EchoLineFunction g_write;  // empty: standard output
+
+bool On() { return g_turnedOn || g_write || AskedByEnvironment(); }
+
 void PrintLine(const std::string& line) {
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
-  const std::string text = line + "\n";
-  DWORD written = 0;
-  WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  if (g_write) {
+    g_write(line);
+  } else {
+    WriteStandardOutputLine(line);
+  }
 }
 
 }  // namespace
 
 void EchoStatus(const std::string& text) {
-  if (Asked()) PrintLine("status: " + text);
+  if (On()) PrintLine("status: " + text);
 }
 
 void EchoExplanation(const std::string& explanation) {
-  if (!Asked() || explanation.empty()) return;
+  if (!On() || explanation.empty()) return;
   std::size_t begin = 0;
   while (begin <= explanation.size()) {
     const std::size_t end = std::min(explanation.find('\n', begin), explanation.size());
@@ -42,4 +46,8 @@ void EchoExplanation(const std::string& explanation) {
   }
 }
 
-}  // namespace tidewren::app::win32
+void TurnStatusEchoOn() { g_turnedOn = true; }
+
+EchoLineFunction SetEchoLineFunction(EchoLineFunction write) { return std::exchange(g_write, std::move(write)); }
+
+}  // namespace tidewren::app
