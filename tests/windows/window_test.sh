@@ -174,7 +174,10 @@ window_area() {  # window_area ID PNG OUT
 start_emulator gekko
 start_window "$work/first.out"
 designed=$(xdotool getwindowgeometry "$id" | sed -n 's/^ *Geometry: //p')
-"$runner" reg query "$key" >/dev/null 2>&1 || fail "the key was not created at start-up"
+# Asked three times, as reg_value does: a reg.exe that Wine fails to start
+# now and then must not read as a missing key.
+key_exists() { "$runner" reg query "$key" >/dev/null 2>&1; }
+key_exists || key_exists || key_exists || fail "the key was not created at start-up"
 [[ -z $(wine_reg query "$key" | grep REG_) ]] || fail "the key is not empty at the first start"
 # COM1 (the default) may be a port of the machine: pick COM5, the last listed
 # name, in the port list (Exit, Do It, the model group, the port list), and
