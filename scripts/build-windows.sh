@@ -17,12 +17,10 @@ esac
 source "$root/scripts/debian-packages.sh"
 install_missing_packages "$package" googletest cmake make nlohmann-json3-dev libcli11-dev librsvg2-bin icoutils
 
-# The same build as on Linux, with the cross toolchain and the target's own GoogleTest.
-# Debug information as line tables only (-g1): backtraces under Wine still
-# name files and lines, the packages are stripped anyway, and full debug
-# information costs a third of the compile time.
+# The same build as on Linux (scripts/build.sh: line tables only, which is
+# what backtraces under Wine need), with the cross toolchain and the target's
+# own GoogleTest.
 exec "$root/scripts/build.sh" "$root/build-windows-$arch" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-$arch.cmake" \
   -DTIDEWREN_BUILD_APP=ON \
   -DTIDEWREN_GTEST_SOURCE_DIR=/usr/src/googletest \

@@ -19,5 +19,11 @@ while [[ $# -gt 0 ]]; do
     shift
   fi
 done
-cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+# Optimised, with debug information as line tables only (-g1): backtraces,
+# the sanitizers and a debugger's stepping still name files and lines, and
+# full debug information costs a third of the compile time. A build for a
+# debugger that shows variables: -DCMAKE_BUILD_TYPE=Debug.
+cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  "${options[@]}" >/dev/null
 cmake --build "$dir" -j"$(nproc)" ${targets[@]+--target "${targets[@]}"}
