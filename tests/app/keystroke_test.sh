@@ -15,6 +15,7 @@ source "$root/scripts/debian-packages.sh"
 source "$root/scripts/sim-port.sh"
 # fail_if_children_left; its fail() is replaced by this script's own below.
 source "$root/tests/support/fail.sh"
+source "$root/tests/support/x_window.sh"
 app=$1
 sim=$2
 install_missing_packages xvfb xauth xdotool
@@ -23,15 +24,6 @@ started=$(date +%s)
 work=$(mktemp -d)
 xvfb_pid=
 app_pid=
-stop() {  # stop PID...
-  local pid
-  for pid in "$@"; do
-    if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
-      kill -TERM "$pid"
-      wait "$pid" 2>/dev/null || true
-    fi
-  done
-}
 cleanup() {
   stop "$app_pid" "$xvfb_pid"
   stop_sim 2>/dev/null || true
@@ -44,24 +36,6 @@ fail() {
     [[ -s $work/$f ]] && { echo "--- $f"; cat "$work/$f"; } >&2
   done
   exit 1
-}
-# Runs COMMAND every 50 ms until it succeeds, for at most 30 s.
-wait_until() {  # wait_until COMMAND...
-  local _
-  for _ in $(seq 600); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-# Sets `found` to a visible window titled Tidewren other than EXCEPT.
-find_window() {  # find_window [EXCEPT]
-  local except=${1:-none}
-  search_once() {
-    found=$(xdotool search --onlyvisible --name '^Tidewren$' 2>/dev/null | grep -vx "$except" | head -n 1) || true
-    [[ -n $found ]]
-  }
-  wait_until search_once
 }
 window_gone() { ! xdotool search --onlyvisible --name '^Tidewren$' 2>/dev/null | grep -qx "$1"; }
 

@@ -27,6 +27,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/debian-packages.sh"
 source "$root/scripts/sim-port.sh"
 source "$root/tests/support/fail.sh"
+source "$root/tests/support/x_window.sh"
 install_missing_packages xvfb xauth xdotool imagemagick x11-xserver-utils
 
 started=$(date +%s)
@@ -47,15 +48,6 @@ fail() {
     [[ -s $f ]] && { echo "--- $(basename "$f")" >&2; tr -d '\r' <"$f" >&2; }
   done
   exit 1
-}
-stop() {  # stop PID...
-  local pid
-  for pid in "$@"; do
-    if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
-      kill -TERM "$pid"
-      wait "$pid" 2>/dev/null || true
-    fi
-  done
 }
 cleanup() {
   stop "$app_pid" "$xvfb_pid"
@@ -84,15 +76,6 @@ expect_value() {  # expect_value KEY NAME "TYPE DATA"
   [[ $got == "$3" ]] || fail "$1 $2: expected '$3', got '$got'"
 }
 memory_at_0x24() { od -An -tx1 -j 36 -N 1 "$work/memory.bin" | tr -d ' \n'; }
-# Runs COMMAND every 50 ms until it succeeds, for at most 30 s.
-wait_until() {  # wait_until COMMAND...
-  local _
-  for _ in $(seq 600); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
 has_line() { tr -d '\r' <"$1" | grep -qxF "$2"; }
 wait_for_line() {  # wait_for_line FILE LINE
   wait_until has_line "$1" "$2" || fail "no line '$2' in $(basename "$1")"
@@ -116,18 +99,6 @@ start_emulator() {  # start_emulator MODEL [OPTION...]: on COM5, in place of one
 "$runner" reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v TidewrenTest /t REG_SZ /d COM5 /f >/dev/null 2>&1
 wine_reg delete "$key" /f >/dev/null || true
 
-# Sets `found` to a visible window titled Tidewren, other than the window
-# EXCEPT when one is given. The search walks every window, and one that goes
-# away meanwhile (Wine makes and drops windows of its own) fails it with
-# BadWindow: a failed search is asked again, and what it found is kept, not
-# searched for a second time.
-search_once() {  # search_once EXCEPT
-  found=$(xdotool search --onlyvisible --name '^Tidewren$' 2>/dev/null | grep -vx "$1" | head -n 1) || true
-  [[ -n $found ]]
-}
-find_window() {  # find_window [EXCEPT]
-  wait_until search_once "${1:-none}"
-}
 # The program's window, or the program's end: a program that ended without
 # a window is not waited for.
 window_or_end() {

@@ -1,0 +1,34 @@
+# Sourced by the shell tests that drive the window on an X server with
+# xdotool (the Qt program, and tidewren.exe under Wine).
+
+# Ends each process given that still runs, and waits for it.
+stop() {  # stop PID...
+  local pid
+  for pid in "$@"; do
+    if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
+      kill -TERM "$pid"
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
+}
+# Runs COMMAND every 50 ms until it succeeds, for at most 30 s.
+wait_until() {  # wait_until COMMAND...
+  local _
+  for _ in $(seq 600); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+# Sets `found` to a visible window titled Tidewren, other than the window
+# EXCEPT. The search walks every window, and one that goes away meanwhile
+# (Wine makes and drops windows of its own) fails it with BadWindow: a
+# failed search is asked again, and what it found is kept, not searched for
+# a second time.
+search_once() {  # search_once EXCEPT
+  found=$(xdotool search --onlyvisible --name '^Tidewren$' 2>/dev/null | grep -vx "$1" | head -n 1) || true
+  [[ -n $found ]]
+}
+find_window() {  # find_window [EXCEPT]
+  wait_until search_once "${1:-none}"
+}
