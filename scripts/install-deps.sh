@@ -16,6 +16,7 @@ window_packages=(qt6-base-dev libqt6svg6)
 test_packages=(
   googletest libgtest-dev libgmock-dev
   xvfb xauth libxcb1-dev x11-utils  # the window under a real X server: its input test, its place
+  xdotool                 # the window driven by keystrokes
   desktop-file-utils appstream groff-base man-db bash-completion  # the data files' checks
   zsh fish                # tidewren-cli's zsh and fish completions
   umockdev                # tidewren-cli ports with a faked USB adapter
