@@ -17,7 +17,6 @@ void SAPI_CALL NoteProbe(std::int32_t outcome) {
 
 PortOpening OpenCommPort(const std::string& port, std::int32_t delay) {
   PortOpening opening;
-  opening.probes.reserve(4);
   g_opening = &opening;
   sAPI_SetProbeCallbackRoutine(&NoteProbe);
   opening.opened = sAPI_OpenCommPort(port.c_str(), delay) != 0;
