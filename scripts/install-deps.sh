@@ -17,6 +17,7 @@ test_packages=(
   googletest libgtest-dev libgmock-dev
   xvfb xauth libxcb1-dev x11-utils  # the window under a real X server: its input test, its place
   xdotool                 # the window driven by keystrokes
+  procps                  # ps: the shell tests' check that nothing they started is left
   desktop-file-utils appstream groff-base man-db bash-completion  # the data files' checks
   zsh fish                # tidewren-cli's zsh and fish completions
   umockdev                # tidewren-cli ports with a faked USB adapter
