@@ -49,7 +49,7 @@ std::string Span(int count, std::uint16_t address) {
 
 // What the write is about to overwrite, and the model code the dive
 // computer holds once it has written: the new byte when the write covers
-// 0x24, else the code read there.
+// 0x24, else the code there now.
 Failure BackUpTheBlock(const Invocation& in, Console& console, LinkSession& link, std::string& path) {
   const int count = static_cast<int>(in.bytes.size());
   MemoryBlock former{in.address, std::vector<std::uint8_t>(in.bytes.size())};
@@ -61,8 +61,7 @@ Failure BackUpTheBlock(const Invocation& in, Console& console, LinkSession& link
   if (written.Covers(kModelAddress)) {
     modelAfter = in.bytes[kModelAddress - in.address];
   } else {
-    modelAfter = static_cast<std::uint8_t>(sAPI_Read_Byte(kModelAddress));
-    if (sAPI_Error() != SAPI_ERROR_NONE) return link.TransferFailure("reading the model code at 0x24");
+    if (Failure f = link.ModelCode(modelAfter, "reading the model code at 0x24"); f.failed()) return f;
   }
   return BackUpBeforeWriting(in, link.port(), console, PartialDump({former}), modelAfter, path);
 }

@@ -29,8 +29,9 @@ std::string ModelResult(const Invocation& in, const std::string& port, std::uint
 }
 
 // set-model's part of the computer-type change: texts to the console, real
-// pauses, the port from the command line, and the backup of 0x24 read and
-// saved inside the pause before the write, so that it costs no time.
+// pauses, the port from the command line, and the backup of 0x24 (as the
+// open's probe read it) saved inside the pause before the write, so that it
+// costs no time.
 class SetModel final : public procedures::ModelChangeCaller {
  public:
   SetModel(const Invocation& in, Console& console, LinkSession& link) : in_(in), console_(console), link_(link) {}
@@ -55,10 +56,9 @@ class SetModel final : public procedures::ModelChangeCaller {
   }
   std::uint8_t ChooseModelCode() override { return in_.model; }
 
-  // The link's probe reads 0x24 too, but does not hand over what it read.
   Failure BackUp() {
-    const auto former = static_cast<std::uint8_t>(sAPI_Read_Byte(kModelAddress));
-    if (sAPI_Error() != SAPI_ERROR_NONE) return link_.TransferFailure("reading the model code at 0x24 to back it up");
+    std::uint8_t former = 0;
+    if (Failure f = link_.ModelCode(former, "reading the model code at 0x24 to back it up"); f.failed()) return f;
     return BackUpBeforeWriting(in_, link_.port(), console_, PartialDump({{kModelAddress, {former}}}), in_.model,
                                backup);
   }
@@ -73,8 +73,8 @@ class SetModel final : public procedures::ModelChangeCaller {
 Failure RunProbe(const Invocation& in, Console& console) {
   LinkSession link(console);
   if (Failure f = link.Open(in.port, in.delay); f.failed()) return f;
-  const auto code = static_cast<std::uint8_t>(sAPI_Read_Byte(kModelAddress));
-  if (sAPI_Error() != SAPI_ERROR_NONE) return link.TransferFailure("reading the model code at 0x24");
+  std::uint8_t code = 0;
+  if (Failure f = link.ModelCode(code, "reading the model code at 0x24"); f.failed()) return f;
   return WriteResult("", ModelResult(in, link.port(), code));
 }
 

@@ -2,8 +2,8 @@
 // showing what it changes against what the dive computer holds now and asking
 // (unless --yes); back up what is about to be overwritten (unless
 // --no-backup); then read the memory back (unless --no-verify) to see that it
-// was kept. A plain or extended dump is read and written as the computer-data
-// transfers do; a partial one in blocks of its own addresses, and no others.
+// was kept. Every form is read in the fewest blocks of its own addresses,
+// and only the blocks that hold a change are written and read back.
 #include <cctype>
 #include <iostream>
 #include <map>
@@ -13,6 +13,7 @@
 
 #include "cli/backup_before_write.h"
 #include "cli/backup_store.h"
+#include "cli/block_transfers.h"
 #include "cli/commands.h"
 #include "cli/dump_file.h"
 #include "cli/json_writer.h"
@@ -34,44 +35,37 @@ struct Change {
   std::uint8_t after;
 };
 
-// What the dive computer holds at a dump's addresses, read as the upload
-// will write them: the computer data of the dump's form, or the blocks of a
-// partial dump.
+// What the dive computer holds at a dump's addresses.
 struct Held {
-  ComputerData record{};
-  std::map<std::uint16_t, std::uint8_t> bytes;  // partial dump
-  std::optional<std::uint8_t> model;            // the code at 0x24, once read
-
-  std::uint8_t At(const Dump& dump, std::uint16_t a) const {
-    return dump.form == DumpForm::kPartial ? bytes.at(a) : ImageByte(record, a);
-  }
+  std::map<std::uint16_t, std::uint8_t> bytes;
+  std::optional<std::uint8_t> model;  // the code at 0x24, once known
 };
 
 bool IsPartial(const Dump& dump) { return dump.form == DumpForm::kPartial; }
 
+// The dump's addresses with its bytes.
+std::map<std::uint16_t, std::uint8_t> DumpImage(const Dump& dump) {
+  if (IsPartial(dump)) return dump.bytes;
+  std::map<std::uint16_t, std::uint8_t> image;
+  for (std::uint16_t a : DumpAddresses(dump)) image[a] = DumpByte(dump, a);
+  return image;
+}
+
 std::vector<Change> Changes(const Held& device, const Dump& dump) {
   std::vector<Change> changes;
-  for (std::uint16_t a : DumpAddresses(dump)) {
-    const std::uint8_t before = device.At(dump, a);
-    const std::uint8_t after = DumpByte(dump, a);
+  for (const auto& [a, after] : DumpImage(dump)) {
+    const std::uint8_t before = device.bytes.at(a);
     if (before != after) changes.push_back({a, before, after});
   }
   return changes;
 }
 
-// What the upload writes: every block of a whole image; of a partial dump,
-// the blocks in which a byte changes.
+// What the upload writes: the fewest blocks of the dump's bytes that hold
+// every change, and nothing outside the dump's addresses.
 std::vector<MemoryBlock> BlocksToWrite(const Dump& dump, const std::vector<Change>& changes) {
-  std::vector<MemoryBlock> blocks;
-  for (MemoryBlock& block : SplitIntoBlocks(dump.bytes)) {
-    for (const Change& c : changes) {
-      if (block.Covers(c.address)) {
-        blocks.push_back(std::move(block));
-        break;
-      }
-    }
-  }
-  return blocks;
+  std::vector<std::uint16_t> changed;
+  for (const Change& c : changes) changed.push_back(c.address);
+  return BlocksHolding(DumpImage(dump), changed);
 }
 
 std::string ChangesText(const std::vector<Change>& changes) {
@@ -107,49 +101,19 @@ bool AskYesNo(Console& console, const std::string& question) {
   return answer == "y" || answer == "yes";
 }
 
-bool Download(LinkSession& link, bool extended, const char* label, ComputerData& record) {
-  link.StartProgress(ProgressKind::kSteps, label, LinkSession::DownloadSteps(extended));
-  const bool read = (extended ? sAPI_DownloadComputerDataEX(&record) : sAPI_DownloadComputerData(&record)) != 0;
-  link.EndProgress();
-  return read;
-}
-
-bool ReadBlocks(const std::vector<MemoryBlock>& blocks, std::map<std::uint16_t, std::uint8_t>& bytes) {
-  for (MemoryBlock block : blocks) {
-    const int count = static_cast<int>(block.bytes.size());
-    if (sAPI_Read_Memory(block.address, block.bytes.data(), count) != count) return false;
-    const std::map<std::uint16_t, std::uint8_t> read = JoinBlocks({block});
-    bytes.insert(read.begin(), read.end());
-  }
-  return true;
-}
-
-bool WriteBlocks(const std::vector<MemoryBlock>& blocks) {
-  for (const MemoryBlock& block : blocks) {
-    if (sAPI_Write_Memory(block.address, block.bytes.data(), static_cast<int>(block.bytes.size())) == 0) return false;
-  }
-  return true;
-}
-
 Failure ReadHeld(LinkSession& link, const Dump& dump, Held& held) {
-  if (IsPartial(dump)) {
-    if (!ReadBlocks(SplitIntoBlocks(dump.bytes), held.bytes)) return link.TransferFailure("reading the memory to compare");
-    if (const auto model = held.bytes.find(kModelAddress); model != held.bytes.end()) held.model = model->second;
-    return {};
-  }
-  if (!Download(link, dump.form == DumpForm::kExtended, "reading", held.record)) {
-    return link.TransferFailure("downloading the computer data to compare");
-  }
-  held.model = ImageByte(held.record, kModelAddress);
+  const std::vector<MemoryBlock> blocks = IsPartial(dump) ? SplitIntoBlocks(dump.bytes) : FormBlocks(ImageFormOf(dump.form));
+  if (!ReadBlocks(link, "reading", blocks, held.bytes)) return link.TransferFailure("reading the memory to compare");
+  if (const auto model = held.bytes.find(kModelAddress); model != held.bytes.end()) held.model = model->second;
   return {};
 }
 
 // The model code the dive computer holds now: read with the dump's
-// addresses when they take it in, else read on its own.
+// addresses when they take it in, else as the open found it.
 Failure DeviceModel(LinkSession& link, Held& held, std::uint8_t& model) {
   if (!held.model) {
-    const auto code = static_cast<std::uint8_t>(sAPI_Read_Byte(kModelAddress));
-    if (sAPI_Error() != SAPI_ERROR_NONE) return link.TransferFailure("reading the model code at 0x24");
+    std::uint8_t code = 0;
+    if (Failure f = link.ModelCode(code, "reading the model code at 0x24"); f.failed()) return f;
     held.model = code;
   }
   model = *held.model;
@@ -186,7 +150,7 @@ Failure BackUp(const Invocation& in, Console& console, LinkSession& link, const 
     former = PartialDump(overwritten);
   } else {
     former.form = dump.form;
-    former.record = held.record;
+    former.record = RecordHolding(held.bytes);
   }
   std::uint8_t modelAfter = 0;
   if (IsPartial(dump) && dump.bytes.count(kModelAddress) == 0) {
@@ -197,30 +161,16 @@ Failure BackUp(const Invocation& in, Console& console, LinkSession& link, const 
   return BackUpBeforeWriting(in, link.port(), console, std::move(former), modelAfter, path);
 }
 
-bool Upload(LinkSession& link, const Dump& dump, const std::vector<MemoryBlock>& blocks) {
-  if (IsPartial(dump)) return WriteBlocks(blocks);
-  const bool extended = dump.form == DumpForm::kExtended;
-  ComputerData record = dump.record;  // the uploads take a record they do not change
-  link.StartProgress(ProgressKind::kPercent, "writing");
-  const bool written = (extended ? sAPI_UploadComputerDataEX(&record) : sAPI_UploadComputerData(&record)) != 0;
-  link.EndProgress();
-  return written;
-}
-
-// Reads back what was written and compares every byte of it.
-Failure Verify(LinkSession& link, const Dump& dump, const std::vector<MemoryBlock>& blocks) {
-  Held device;
-  const bool read = IsPartial(dump) ? ReadBlocks(blocks, device.bytes)
-                                    : Download(link, dump.form == DumpForm::kExtended, "verifying", device.record);
-  if (!read) {
+// Reads back the blocks written and compares every byte of them.
+Failure Verify(LinkSession& link, const std::vector<MemoryBlock>& blocks) {
+  std::map<std::uint16_t, std::uint8_t> held;
+  if (!ReadBlocks(link, "verifying", blocks, held)) {
     Failure failure = link.TransferFailure("reading the memory back after the upload");
     failure.hints.push_back("the dump was written; run restore again to check it (it writes only what differs)");
     return failure;
   }
   std::vector<WrittenByte> bytes;
-  for (std::uint16_t a : IsPartial(dump) ? DumpAddresses(PartialDump(blocks)) : DumpAddresses(dump)) {
-    bytes.push_back({a, DumpByte(dump, a), device.At(dump, a)});
-  }
+  for (const auto& [a, written] : JoinBlocks(blocks)) bytes.push_back({a, written, held.at(a)});
   return CheckWritten(bytes);
 }
 
@@ -234,8 +184,8 @@ Failure WriteBack(const Invocation& in, Console& console, const Dump& dump) {
                         " asks before it writes, but standard input is not a terminal; add --yes to write without asking");
   }
   LinkSession link(console);
-  // A partial dump's blocks may start anywhere in the memory.
-  if (IsPartial(dump)) sAPI_SetExtendedAddressAccess(1);
+  // The extended form starts at 0 and a partial dump's blocks anywhere.
+  sAPI_SetExtendedAddressAccess(1);
   if (Failure f = link.Open(in.port, in.delay); f.failed()) return f;
   Held held;
   if (Failure f = ReadHeld(link, dump, held); f.failed()) return f;
@@ -257,14 +207,14 @@ Failure WriteBack(const Invocation& in, Console& console, const Dump& dump) {
   const std::vector<MemoryBlock> blocks = BlocksToWrite(dump, changes);
   std::string backup;
   if (Failure f = BackUp(in, console, link, dump, held, blocks, backup); f.failed()) return f;
-  if (!Upload(link, dump, blocks)) {
+  if (!WriteBlocks(link, "writing", blocks)) {
     Failure failure = link.TransferFailure("uploading the dump");
     failure.hints.push_back("the blocks before the failure were written; run " + std::string(command) +
                             " again to finish");
     return failure;
   }
   if (in.verify) {
-    if (Failure f = Verify(link, dump, blocks); f.failed()) return f;
+    if (Failure f = Verify(link, blocks); f.failed()) return f;
   }
   console.Status("Restored " + Plural(changes.size(), "changed byte"));
   return in.json ? WriteResult("", ChangesJson(dump, changes, true, backup)) : Failure{};

@@ -237,11 +237,12 @@ Uploads a dump file written by dump, or a backup, in the form the file names
 (a backup of chosen addresses writes those alone). First reads the dive
 computer's memory and shows each byte that changes (address: old -> new);
 then asks before it writes, unless --yes is given. Without --yes, standard
-input must be a terminal. A dump that changes nothing is not written. Before
-writing it backs up what it overwrites (see backups; --no-backup: not).
-After writing it reads the memory back and fails (exit 5), naming the bytes
-the dive computer did not keep, unless it holds the dump; --no-verify skips
-that read.
+input must be a terminal. Only the bytes that change are written, in the
+fewest writes of up to 32 consecutive addresses of the file; a dump that
+changes nothing is not written. Before writing it backs up what it
+overwrites (see backups; --no-backup: not). After writing it reads those
+bytes back and fails (exit 5), naming the bytes the dive computer did not
+keep, unless it holds the dump; --no-verify skips that read.
 )TXT",
     },
     {

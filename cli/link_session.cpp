@@ -100,6 +100,16 @@ Failure LinkSession::OpenFailure(const procedures::PortOpening& opening) const {
   return failure;
 }
 
+Failure LinkSession::ModelCode(std::uint8_t& code, const std::string& what) const {
+  if (const std::int32_t probed = sAPI_ProbedModelCode(); probed >= 0) {
+    code = static_cast<std::uint8_t>(probed);
+    return {};
+  }
+  code = static_cast<std::uint8_t>(sAPI_Read_Byte(SAPI_MODEL_ADDRESS));
+  if (sAPI_Error() != SAPI_ERROR_NONE) return TransferFailure(what);
+  return {};
+}
+
 Failure LinkSession::TransferFailure(const std::string& what) const {
   Failure failure{ExitCode::kTransfer, what + ": " + LinkErrorText(), {}};
   if (const unsigned system = sAPI_ExtendedError(); system != 0) {
@@ -114,6 +124,10 @@ Failure LinkSession::TransferFailure(const std::string& what) const {
 void LinkSession::StartProgress(ProgressKind kind, const std::string& label, int steps) {
   progressShown_ = true;
   console_.StartProgress(kind, label, steps);
+}
+
+void LinkSession::StepProgress() {
+  if (progressShown_) console_.Progress(0);
 }
 
 void LinkSession::EndProgress() {

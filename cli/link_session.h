@@ -43,11 +43,15 @@ class LinkSession {
   // with a hint when the system's error says the line went away.
   Failure TransferFailure(const std::string& what) const;
 
-  // Progress notifications of a computer-data download, its plans included.
-  static int DownloadSteps(bool extended) { return extended ? 9 : 5; }
+  // The model code the dive computer holds: as the open's probe read it
+  // (sAPI_ProbedModelCode), else read at 0x24 in an exchange of its own.
+  // `what` names the read in its failure.
+  Failure ModelCode(std::uint8_t& code, const std::string& what) const;
 
   // The bar follows the link's progress between these two calls.
   void StartProgress(ProgressKind kind, const std::string& label, int steps = 0);
+  // One step of a kSteps bar that the caller moves itself.
+  void StepProgress();
   void EndProgress();
 
  private:

@@ -25,4 +25,33 @@ std::map<std::uint16_t, std::uint8_t> JoinBlocks(const std::vector<MemoryBlock>&
   return bytes;
 }
 
+namespace {
+
+// True when `image` holds every address after `last` up to `next`.
+bool HoldsEveryAddressUpTo(const std::map<std::uint16_t, std::uint8_t>& image, std::uint16_t last, std::uint16_t next) {
+  for (int a = last + 1; a <= next; ++a) {
+    if (image.count(static_cast<std::uint16_t>(a)) == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<MemoryBlock> BlocksHolding(const std::map<std::uint16_t, std::uint8_t>& image,
+                                       const std::vector<std::uint16_t>& changed) {
+  std::vector<MemoryBlock> blocks;
+  for (std::uint16_t a : changed) {
+    if (!blocks.empty()) {
+      MemoryBlock& block = blocks.back();
+      const auto last = static_cast<std::uint16_t>(block.address + block.bytes.size() - 1);
+      if (a - block.address < kMaxTransfer && HoldsEveryAddressUpTo(image, last, a)) {
+        for (int b = last + 1; b <= a; ++b) block.bytes.push_back(image.at(static_cast<std::uint16_t>(b)));
+        continue;
+      }
+    }
+    blocks.push_back({a, {image.at(a)}});
+  }
+  return blocks;
+}
+
 }  // namespace tidewren::cli

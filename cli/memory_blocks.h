@@ -22,4 +22,13 @@ std::vector<MemoryBlock> SplitIntoBlocks(const std::map<std::uint16_t, std::uint
 // The blocks' addresses with their bytes.
 std::map<std::uint16_t, std::uint8_t> JoinBlocks(const std::vector<MemoryBlock>& blocks);
 
+// The fewest blocks that hold every one of `changed` (ascending addresses of
+// `image`), each with `image`'s bytes: a block starts and ends at a changed
+// address and spans only addresses `image` holds, so it never writes where
+// the image says nothing. Unchanged bytes between two changes of one block
+// go with it: writing them again costs bytes, where a block of their own
+// would cost another write-enable and write.
+std::vector<MemoryBlock> BlocksHolding(const std::map<std::uint16_t, std::uint8_t>& image,
+                                       const std::vector<std::uint16_t>& changed);
+
 }  // namespace tidewren::cli

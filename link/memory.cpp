@@ -11,6 +11,7 @@
 #include "link/link_state.h"
 #include "link/notify.h"
 #include "link/packets.h"
+#include "link/port.h"
 #include "link/trace.h"
 #include "tidewren/sapi.h"
 
@@ -132,6 +133,7 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_Write_Memory(int32_t address, const uint8_t* 
     SetError(SAPI_ERROR_BAD_WRITE_PARAMETER);
     return 0;
   }
+  ForgetProbedModel(at, count);
   PauseThenDiscard(kPauseBeforeCommandMs);
   if (!WriteEnable()) return 0;
   PauseThenDiscard(kPauseBeforeWriteMs);

@@ -85,6 +85,10 @@ bool ProbeForInterface() {
 }
 }  // namespace
 
+void ForgetProbedModel(std::uint16_t address, std::int32_t count) {
+  if (address <= protocol::kProbeAddress && protocol::kProbeAddress - address < count) Port().ProbedModel = -1;
+}
+
 void RestorePortSettings() {
   Serial().SetSettings(Port().PortHandle, Port().SavedSettings);
   Serial().SetTimeouts(Port().PortHandle, Port().SavedTimeouts);
@@ -162,6 +166,7 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_CloseCommPort(void) {
   const bool closed = Serial().Close(Port().PortHandle);
   Port().PortHandle = serial::kNoPort;
   Port().PortOpen = 0;
+  Port().ProbedModel = -1;
   return closed ? 1 : 0;
 }
 
@@ -169,6 +174,10 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_ChangeCommPort(const char* portName, int32_t 
   if (Port().PortOpen == 0) return 0;
   sAPI_CloseCommPort();
   return sAPI_OpenCommPort(portName, delay);
+}
+
+SAPI_EXPORT int32_t SAPI_CALL sAPI_ProbedModelCode(void) {
+  return Port().PortOpen == 1 ? Port().ProbedModel : -1;
 }
 
 SAPI_EXPORT int32_t SAPI_CALL sAPI_CommPortStatus(void) { return Port().PortOpen; }
@@ -188,6 +197,7 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_InterfacePresent(void) {
                                 static_cast<std::uint8_t>(protocol::kProbeAddress >> 8),
                                 static_cast<std::uint8_t>(protocol::kProbeAddress & 0xFF),
                                 protocol::kProbeCount};
+  Port().ProbedModel = -1;
   std::copy(std::begin(probe), std::end(probe), Buffers().SendBuffer);
   if (!SendPacket(4)) {
     NotifyProbe(SAPI_PROBE_LINE_FAILED);
@@ -195,6 +205,9 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_InterfacePresent(void) {
   }
   ReplyReceipt receipt;
   if (ReceiveReply(kProbeReplyLength, receipt)) {
+    if (std::equal(std::begin(probe), std::end(probe), Buffers().ReplyBuffer)) {
+      Port().ProbedModel = Buffers().ReplyBuffer[std::size(probe)];
+    }
     NotifyProbe(SAPI_PROBE_ANSWERED);
     return 1;
   }

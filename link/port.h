@@ -18,11 +18,17 @@ struct PortState {
   serial::Timeouts SavedTimeouts;
   serial::Timeouts ReplyTimeouts;
   serial::Timeouts FirstByteTimeouts;
+  // The model code the latest answered probe read, or -1 (sAPI_ProbedModelCode).
+  std::int32_t ProbedModel = -1;
 };
 
 // The process-wide port connection.
 PortState& Port();
 
 void RestorePortSettings();
+
+// A write that may change the byte the probe read: the probe's reading of it
+// is no longer what the device holds.
+void ForgetProbedModel(std::uint16_t address, std::int32_t count);
 
 }  // namespace tidewren::link

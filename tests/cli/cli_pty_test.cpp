@@ -94,9 +94,9 @@ TEST_F(CliOnPty, SetModelIsNotFinishedUntilTheByteReadsBackAsWritten) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      // Answers: 1 the probe, 2 the read of 0x24 for the backup, 3 the write
-      // enable, 4 the write, 5 the confirming read.
-      {{"--bad-checksum", "5"}, "tidewren-cli: reading the model code at 0x24 back: Checksum Error"},
+      // Answers: 1 the probe (whose reply is the backup's byte), 2 the write
+      // enable, 3 the write, 4 the confirming read.
+      {{"--bad-checksum", "4"}, "tidewren-cli: reading the model code at 0x24 back: Checksum Error"},
       {{"--drop-writes"}, "tidewren-cli: the model code at 0x24 reads 0x0D after the write, not 0x0A"},
   };
   for (const Case& c : cases) {

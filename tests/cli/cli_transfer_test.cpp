@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,31 @@ TEST_F(CliTransfers, ADownloadThatBreaksOffKeepsTheDivesThatCame) {
   ExpectDive(json.Find("dives")->items[0], kExpected[0]);
 }
 
+// What the host sent, one meaning per packet, from a packet trace
+// ("  684 ms  → 05 00 1E 20 3B  read 0x001E ×32") or the emulator's log.
+std::vector<std::string> Sent(const std::string& trace) {
+  std::vector<std::string> packets;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t arrow = line.find("\u2192 ");
+    if (arrow == std::string::npos) continue;
+    const std::size_t meaning = line.find("  ", arrow);
+    if (meaning != std::string::npos) packets.push_back(line.substr(meaning + 2));
+  }
+  return packets;
+}
+
+// The emulator's log lines of the writes it took.
+std::vector<std::string> WritesLogged(const std::string& log) {
+  std::vector<std::string> writes;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t at = line.find("  write 0x");
+    if (at != std::string::npos) writes.push_back(line.substr(at + 2));
+  }
+  return writes;
+}
+
 // A memory image with a different byte at every address near the start.
 std::vector<std::uint8_t> Pattern() {
   std::vector<std::uint8_t> image(0x10000);
@@ -107,7 +133,8 @@ std::vector<std::uint8_t> Pattern() {
 TEST_F(CliTransfers, RestoreOfAnEditedDumpChangesExactlyTheEditedAddresses) {
   const std::vector<std::uint8_t> original = Pattern();
   WriteFileText(dir_.File("start.bin"), std::string(original.begin(), original.end()));
-  SimProcess sim({"--memory", dir_.File("start.bin"), "--save", Image()});
+  const std::string log = dir_.File("sim.log");
+  SimProcess sim({"--memory", dir_.File("start.bin"), "--save", Image(), "--log"}, log);
 
   const std::string dumpFile = dir_.File("dump.json");
   ProcessResult r = RunCli({"dump", "--port", sim.port(), "--extended", "--output", dumpFile});
@@ -145,6 +172,63 @@ TEST_F(CliTransfers, RestoreOfAnEditedDumpChangesExactlyTheEditedAddresses) {
   }
   EXPECT_EQ(changed, (std::set<std::size_t>{0x05, 0x24, 0x5C, 0x5D}));
   EXPECT_EQ(after[0x24], 0x0A);
+  // 0x05 and 0x24 fit one write of 32 bytes; the word goes on its own.
+  EXPECT_EQ(WritesLogged(ReadFileText(log)), (std::vector<std::string>{"write 0x0005 \u00D732", "write 0x005C \u00D72"}));
+}
+
+// One byte edited in a plain dump: restore reads what it compares, then
+// writes and reads back that byte alone; the same file again writes nothing;
+// undo writes the byte back the same way. write reads the bytes it backs up
+// once: the model code the backup names is the probe's reading of 0x24.
+TEST_F(CliTransfers, WritesTouchOnlyWhatChangesInTheFewestExchanges) {
+  const std::vector<std::uint8_t> original = Pattern();
+  WriteFileText(dir_.File("start.bin"), std::string(original.begin(), original.end()));
+  const std::string log = dir_.File("sim.log");
+  SimProcess sim({"--memory", dir_.File("start.bin"), "--save", Image(), "--log"}, log);
+  const std::string dumpFile = dir_.File("dump.json");
+  ASSERT_EQ(RunCli({"dump", "--port", sim.port(), "--output", dumpFile}).exitCode, 0);
+  Dump dump;
+  std::string error;
+  ASSERT_TRUE(LoadDump(dumpFile, dump, error)) << error;
+  SetImageByte(dump.record, 0x40, static_cast<std::uint8_t>(original[0x40] ^ 0xFF));
+  WriteFileText(dumpFile, FormatDump(dump.record, ImageForm::kPlain));
+
+  const std::vector<std::string> compare = {"probe (read 0x0024 \u00D71)", "read 0x001E \u00D732", "read 0x003E \u00D714",
+                                            "read 0x0053 \u00D730"};
+  std::vector<std::string> oneByte = compare;
+  oneByte.insert(oneByte.end(), {"write-enable", "write 0x0040 \u00D71", "read 0x0040 \u00D71"});
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> sent;
+    std::uint8_t at40;  // what the memory holds at 0x40 afterwards
+  } cases[] = {
+      {"restore of one changed byte", {"restore", "--port", sim.port(), "--yes", dumpFile}, oneByte,
+       static_cast<std::uint8_t>(original[0x40] ^ 0xFF)},
+      {"restore of nothing changed", {"restore", "--port", sim.port(), "--yes", dumpFile}, compare,
+       static_cast<std::uint8_t>(original[0x40] ^ 0xFF)},
+      {"undo", {"undo", "--port", sim.port(), "--yes"}, oneByte, original[0x40]},
+      {"write", {"write", "--port", sim.port(), "0x40", "12", "34"},
+       {"probe (read 0x0024 \u00D71)", "read 0x0040 \u00D72", "write-enable", "write 0x0040 \u00D72",
+        "read 0x0040 \u00D72"},
+       0x12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string trace = dir_.File(std::string(c.what) + ".trace");
+    ::setenv("TIDEWREN_TRACE", trace.c_str(), 1);
+    const ProcessResult r = RunCli(c.args);
+    ::unsetenv("TIDEWREN_TRACE");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Sent(ReadFileText(trace)), c.sent);
+    std::vector<std::uint8_t> expected = original;
+    expected[0x40] = c.at40;
+    if (c.at40 == 0x12) expected[0x41] = 0x34;
+    EXPECT_EQ(ReadFileBytes(Image()), expected);
+  }
+  ASSERT_TRUE(sim.Stop());
+  EXPECT_EQ(WritesLogged(ReadFileText(log)),
+            (std::vector<std::string>{"write 0x0040 \u00D71", "write 0x0040 \u00D71", "write 0x0040 \u00D72"}));
 }
 
 // A dive computer that acknowledges every write and keeps its old bytes:

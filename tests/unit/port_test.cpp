@@ -1,5 +1,6 @@
 // Port connection and interface detection against the emulated dive computer.
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <functional>
 #include <ostream>
@@ -292,6 +293,63 @@ TEST_F(ProbeReportTest, AProbeOfItsOwnReportsToo) {
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[0].outcome, SAPI_PROBE_BAD_CHECKSUM);
   EXPECT_EQ(reports[1].outcome, SAPI_PROBE_ANSWERED);
+}
+
+// The probe reads the model code; the link keeps what it read for as long as
+// it is what the device holds: until the port closes, a later probe fails or
+// a write that covers 0x24 starts.
+TEST_F(PortTest, TheProbedModelCodeLastsAsLongAsItHolds) {
+  device.memory().Set(0x24, 0x0A);
+  EXPECT_EQ(sAPI_ProbedModelCode(), -1) << "no port open";
+  ASSERT_TRUE(OpenPort());
+  EXPECT_EQ(sim.WrittenBytes().size(), 1u);
+  struct Step {
+    const char* what;
+    std::function<void()> action;
+    std::int32_t code;
+  };
+  const Step steps[] = {
+      {"opened", [] {}, 0x0A},
+      {"a write beside 0x24", [] { sAPI_Write_Memory(0x25, std::array<std::uint8_t, 2>{1, 2}.data(), 2); }, 0x0A},
+      {"a write ending at 0x24", [] { sAPI_Write_Memory(0x20, std::array<std::uint8_t, 5>{}.data(), 5); }, -1},
+      {"probed again", [] { EXPECT_EQ(sAPI_InterfacePresent(), 1); }, 0x00},
+      {"a write that fails at 0x24", [this] {
+         device.faults().silent = true;
+         EXPECT_EQ(sAPI_Write_Byte(0x24, 0x0D), 0);
+         device.faults().silent = false;
+       }, -1},
+      {"probed after it", [] { EXPECT_EQ(sAPI_InterfacePresent(), 1); }, 0x00},
+      {"a probe with a bad checksum", [this] {
+         device.faults().badChecksumAnswer = device.AnswersStarted() + 1;
+         EXPECT_EQ(sAPI_InterfacePresent(), 0);
+       }, -1},
+      {"probed once more", [] { EXPECT_EQ(sAPI_InterfacePresent(), 1); }, 0x00},
+      {"closed", [] { sAPI_CloseCommPort(); }, -1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.action();
+    EXPECT_EQ(sAPI_ProbedModelCode(), step.code);
+  }
+}
+
+// A stray byte ahead of the probe's reply whose value keeps the shifted
+// reply's checksum right: the interface counts as present, but the byte is
+// no reading of 0x24.
+TEST_F(PortTest, AShiftedProbeReplyIsNoModelCode) {
+  ASSERT_TRUE(OpenPort());
+  const std::uint8_t held = device.memory().At(0x24);
+  const auto stray = static_cast<std::uint8_t>(held ^ 0x05 ^ 0x24 ^ 0x01);
+  ASSERT_NE(stray, 0x05) << "the stray byte would read as the echo";
+  sim.ClearTrace();
+  const std::int64_t start = sim.NowNs();
+  EXPECT_EQ(sAPI_InterfacePresent(), 1);
+  const std::int64_t sent = Calls(Op::kWrite).front().endNs - start;
+  EXPECT_EQ(sAPI_ProbedModelCode(), held);
+  sim.AdvanceTo(sim.NowNs() + Ms(100));
+  sim.InjectInput(kPort, sim.NowNs() + sent + Ms(1), {stray});
+  EXPECT_EQ(sAPI_InterfacePresent(), 1);
+  EXPECT_EQ(sAPI_ProbedModelCode(), -1);
 }
 
 }  // namespace

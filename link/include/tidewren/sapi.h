@@ -138,6 +138,13 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_CommPortStatus(void);
 SAPI_EXPORT int32_t SAPI_CALL sAPI_SetCommDelay(int32_t delay);
 /* 1 when the interface answers the probe, else 0. */
 SAPI_EXPORT int32_t SAPI_CALL sAPI_InterfacePresent(void);
+/* The byte at SAPI_MODEL_ADDRESS (the model code) as the latest answered
+ * probe read it: a whole reply with a good checksum that echoes the probe.
+ * -1 when the port is not open, when no probe since the open was answered so,
+ * or when a write to that address has been started since: the probe is a read
+ * of that byte, so a caller that needs the model code after opening the port
+ * need not read it again. */
+SAPI_EXPORT int32_t SAPI_CALL sAPI_ProbedModelCode(void);
 /* A non-zero flag asks the exchange in progress to stop at its next wait:
  * while the request stands, every read fails at once with "Error on Read",
  * every write with "Error on Write" (the system code is the one for an

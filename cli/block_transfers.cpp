@@ -1,0 +1,47 @@
+#include "cli/block_transfers.h"
+
+#include "tidewren/sapi.h"
+
+namespace tidewren::cli {
+
+std::vector<MemoryBlock> FormBlocks(ImageForm form) {
+  std::map<std::uint16_t, std::uint8_t> addresses;
+  for (std::uint16_t a : FormAddresses(form)) addresses[a] = 0;
+  return SplitIntoBlocks(addresses);
+}
+
+bool ReadBlocks(LinkSession& link, const char* label, const std::vector<MemoryBlock>& blocks,
+                std::map<std::uint16_t, std::uint8_t>& bytes) {
+  link.StartProgress(ProgressKind::kSteps, label, static_cast<int>(blocks.size()));
+  bool read = true;
+  for (MemoryBlock block : blocks) {
+    const int count = static_cast<int>(block.bytes.size());
+    read = sAPI_Read_Memory(block.address, block.bytes.data(), count) == count;
+    if (!read) break;
+    const std::map<std::uint16_t, std::uint8_t> got = JoinBlocks({block});
+    bytes.insert(got.begin(), got.end());
+    link.StepProgress();
+  }
+  link.EndProgress();
+  return read;
+}
+
+bool WriteBlocks(LinkSession& link, const char* label, const std::vector<MemoryBlock>& blocks) {
+  link.StartProgress(ProgressKind::kSteps, label, static_cast<int>(blocks.size()));
+  bool written = true;
+  for (const MemoryBlock& block : blocks) {
+    written = sAPI_Write_Memory(block.address, block.bytes.data(), static_cast<int>(block.bytes.size())) != 0;
+    if (!written) break;
+    link.StepProgress();
+  }
+  link.EndProgress();
+  return written;
+}
+
+ComputerData RecordHolding(const std::map<std::uint16_t, std::uint8_t>& bytes) {
+  ComputerData record{};
+  for (const auto& [address, byte] : bytes) SetImageByte(record, address, byte);
+  return record;
+}
+
+}  // namespace tidewren::cli
