@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "cli/record_image.h"
@@ -75,15 +76,36 @@ TEST(DumpFile, WritesBytesByAddressAndWordsByValue) {
   EXPECT_EQ(text.find("\"0x1E\": \"0x"), std::string::npos) << "word bytes belong under words";
 }
 
-TEST(DumpFile, AcceptsNumbersForBytesAndHexForWords) {
-  std::string text = FormatDump(ComputerData{}, ImageForm::kPlain);
-  text.replace(text.find("\"0x24\": \"0x00\""), 14, "\"0x24\": 13");
-  text.replace(text.find("\"0x1E\": 0"), 9, "\"0x1E\": \"0xABCD\"");
-  Dump dump;
-  std::string error;
-  ASSERT_TRUE(ParseDump(text, dump, error)) << error;
-  EXPECT_EQ(dump.record.ModelCode, 13);
-  EXPECT_EQ(dump.record.Word30, 0xABCD);
+// A byte may be a number up to 255, a word a number up to 65535 or a hex
+// string; either way what is read is written back and read again the same.
+TEST(DumpFile, AcceptsBytesAndWordsUpToTheirLimitsAndRoundTripsThem) {
+  struct Case {
+    const char* from;
+    const char* to;
+    std::uint16_t address;
+    int value;
+  } cases[] = {
+      {"\"0x24\": \"0x00\"", "\"0x24\": 13", 0x24, 13},
+      {"\"0x24\": \"0x00\"", "\"0x24\": 255", 0x24, 255},
+      {"\"0x1E\": 0", "\"0x1E\": \"0xABCD\"", 0x1E, 0xABCD},
+      {"\"0x1E\": 0", "\"0x1E\": 65535", 0x1E, 65535},
+      {"\"0x1E\": 0", "\"0x1E\": \"0xFFFF\"", 0x1E, 0xFFFF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    std::string text = FormatDump(ComputerData{}, ImageForm::kPlain);
+    const std::size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string(c.from).size(), c.to);
+    Dump dump;
+    std::string error;
+    ASSERT_TRUE(ParseDump(text, dump, error)) << error;
+    const int read = IsWordStart(c.address) ? WordValue(dump.record, c.address) : ImageByte(dump.record, c.address);
+    EXPECT_EQ(read, c.value);
+    Dump again;
+    ASSERT_TRUE(ParseDump(FormatDump(dump), again, error)) << error;
+    EXPECT_EQ(std::memcmp(&again.record, &dump.record, sizeof dump.record), 0);
+  }
 }
 
 struct BadDump {
