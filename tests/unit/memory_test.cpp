@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "emulated_link.h"
+#include "sim/checksum.h"
 
 namespace tidewren::testing {
 namespace {
@@ -189,6 +190,44 @@ TEST_F(MemoryTest, AnEchoingCableNeverReachesAReply) {
   EXPECT_EQ(sAPI_Read_Byte(0x24), 0x0D);
   EXPECT_EQ(sAPI_Write_Byte(0x24, 0x0A), 1);
   EXPECT_GT(sim.DiscardedByDsr(), 0u);
+}
+
+// A whole reply with a good checksum is still refused unless it echoes every
+// byte of the read it answers: command, both address bytes and count.
+class ReplyEchoTest : public LinkFixture {
+ protected:
+  void SetUp() override {
+    LinkFixture::SetUp();
+    OpenDirectly();
+  }
+};
+
+TEST_F(ReplyEchoTest, AReplyEchoingAnotherReadIsRefused) {
+  struct Case {
+    const char* name;
+    Bytes header;  // the reply's first four bytes; the data 12 34 and a good checksum follow
+    bool taken;
+  } cases[] = {
+      {"the read it answers", {0x05, 0x00, 0x40, 0x02}, true},
+      {"another command", {0x06, 0x00, 0x40, 0x02}, false},
+      {"another high address byte", {0x05, 0x01, 0x40, 0x02}, false},
+      {"another low address byte", {0x05, 0x00, 0x41, 0x02}, false},
+      {"another count", {0x05, 0x00, 0x40, 0x03}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes reply = c.header;
+    reply.insert(reply.end(), {0x12, 0x34});
+    reply.push_back(sim::XorOf(reply));
+    // After the pause before the command and the command itself.
+    sim.InjectInput(kPort, sim.NowNs() + Ms(600 + 100), reply);
+    std::uint8_t into[2] = {0x55, 0x55};
+    EXPECT_EQ(sAPI_Read_Memory(0x40, into, 2), c.taken ? 2 : 0);
+    EXPECT_EQ(sAPI_Error(), c.taken ? SAPI_ERROR_NONE : SAPI_ERROR_BAD_COMMAND_ECHO);
+    EXPECT_EQ(into[0], c.taken ? 0x12 : 0x00);
+    EXPECT_EQ(into[1], c.taken ? 0x34 : 0x00);
+    sim.AdvanceTo(sim.NowNs() + Ms(3000));
+  }
 }
 
 }  // namespace
