@@ -16,6 +16,7 @@
 
 #include "link/serial/serial_port.h"
 #include "link/serial/stop_request.h"
+#include "link/serial/termios_settings_posix.h"
 
 namespace tidewren::serial {
 
@@ -65,34 +66,6 @@ int PollPort(pollfd& port, int timeoutMs) {
     return -1;
   }
   return r;
-}
-
-struct BaudPair {
-  std::uint32_t rate;
-  speed_t code;
-};
-constexpr BaudPair kBauds[] = {
-    {50, B50},       {75, B75},       {110, B110},     {134, B134},     {150, B150},
-    {200, B200},     {300, B300},     {600, B600},     {1200, B1200},   {1800, B1800},
-    {2400, B2400},   {4800, B4800},   {9600, B9600},   {19200, B19200}, {38400, B38400},
-    {57600, B57600}, {115200, B115200}, {230400, B230400},
-};
-
-bool BaudCode(std::uint32_t rate, speed_t& code) {
-  for (const auto& b : kBauds) {
-    if (b.rate == rate) {
-      code = b.code;
-      return true;
-    }
-  }
-  return false;
-}
-
-std::uint32_t BaudRate(speed_t code) {
-  for (const auto& b : kBauds) {
-    if (b.code == code) return b.rate;
-  }
-  return 0;
 }
 
 // A device without modem lines (a pseudo-terminal, some adapters) refuses
@@ -240,19 +213,7 @@ bool PosixBackend::GetSettings(Handle port, LineSettings& s) {
   int lines = 0;
   if (!ReadModemLines(fd, *extras, lines)) return false;
   s = extras->shadow;
-  s.BaudRate = BaudRate(cfgetospeed(&t));
-  switch (t.c_cflag & CSIZE) {
-    case CS5: s.ByteSize = 5; break;
-    case CS6: s.ByteSize = 6; break;
-    case CS7: s.ByteSize = 7; break;
-    default: s.ByteSize = 8; break;
-  }
-  s.Parity = (t.c_cflag & PARENB) ? ((t.c_cflag & PARODD) ? kOddParity : kEvenParity) : kNoParity;
-  s.StopBits = (t.c_cflag & CSTOPB) ? kTwoStopBits : kOneStopBit;
-  s.fParity = (t.c_iflag & INPCK) != 0;
-  s.fOutxCtsFlow = (t.c_cflag & CRTSCTS) != 0;
-  s.fOutX = (t.c_iflag & IXON) != 0;
-  s.fInX = (t.c_iflag & IXOFF) != 0;
+  ReadTermios(t, s);
   if (extras->modemLines) {
     s.fDtrControl = (lines & TIOCM_DTR) ? kDtrEnable : kDtrDisable;
     s.fRtsControl = (lines & TIOCM_RTS) ? kRtsEnable : kRtsDisable;
@@ -266,32 +227,7 @@ bool PosixBackend::SetSettings(Handle port, const LineSettings& s) {
   const int fd = static_cast<int>(port);
   termios t{};
   if (::tcgetattr(fd, &t) != 0) return Fail(errno);
-  speed_t speed{};
-  if (!BaudCode(s.BaudRate, speed)) return Fail(EINVAL);
-  cfsetispeed(&t, speed);
-  cfsetospeed(&t, speed);
-  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
-  t.c_cflag |= CLOCAL | CREAD;
-  switch (s.ByteSize) {
-    case 5: t.c_cflag |= CS5; break;
-    case 6: t.c_cflag |= CS6; break;
-    case 7: t.c_cflag |= CS7; break;
-    default: t.c_cflag |= CS8; break;
-  }
-  if (s.Parity == kOddParity) t.c_cflag |= PARENB | PARODD;
-  if (s.Parity == kEvenParity) t.c_cflag |= PARENB;
-  if (s.StopBits == kTwoStopBits) t.c_cflag |= CSTOPB;
-  if (s.fOutxCtsFlow) t.c_cflag |= CRTSCTS;
-  t.c_iflag &= ~(INPCK | IXON | IXOFF | IXANY | PARMRK | ISTRIP | IGNBRK | BRKINT | INLCR |
-                 IGNCR | ICRNL);
-  if (s.fParity) t.c_iflag |= INPCK;
-  if (s.fOutX) t.c_iflag |= IXON;
-  if (s.fInX) t.c_iflag |= IXOFF;
-  // Raw transfer: no line editing, no echo, no translation.
-  t.c_lflag &= ~(ICANON | ECHO | ECHOE | ECHONL | ISIG | IEXTEN);
-  t.c_oflag &= ~OPOST;
-  t.c_cc[VMIN] = 1;  // with O_NONBLOCK: EAGAIN when empty, 0 only when the line hung up
-  t.c_cc[VTIME] = 0;
+  if (!ApplyToTermios(s, t)) return Fail(EINVAL);
   if (::tcsetattr(fd, TCSANOW, &t) != 0 && !AppliedButParity(fd, t)) return Fail(errno);
 
   // Input that came while DSR sensitivity was on and DSR low (an echoing

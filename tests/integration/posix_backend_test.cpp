@@ -232,5 +232,29 @@ TEST(PosixBackendOpenTest, ARegularFileOpensButHasNoLineSettings) {
   ::unlink(path);
 }
 
+// End of file is no empty wait: a port that reads as end of file (a regular
+// file, /dev/null) fails the read with EIO at once, as a hang-up does.
+TEST(PosixBackendOpenTest, EndOfFileFailsTheReadWithEio) {
+  char path[] = "/tmp/tidewren-not-a-port-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  for (const char* file : {static_cast<const char*>(path), "/dev/null"}) {
+    SCOPED_TRACE(file);
+    Handle h = Os().Open(file);
+    ASSERT_NE(h, kNoPort) << "errno " << Os().LastError();
+    for (const Timeouts& t : {kFirstByte, Timeouts{0, 80, 900, 0, 0}}) {
+      EXPECT_TRUE(Os().SetTimeouts(h, t));
+      Bytes buf(4, 0x55);
+      std::uint32_t got = 7;
+      EXPECT_FALSE(Os().Read(h, buf.data(), 4, got));
+      EXPECT_EQ(Os().LastError(), static_cast<std::uint32_t>(EIO));
+      EXPECT_EQ(got, 0u);
+    }
+    Os().Close(h);
+  }
+  ::unlink(path);
+}
+
 }  // namespace
 }  // namespace tidewren::testing
