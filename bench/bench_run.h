@@ -18,4 +18,7 @@ Sample TimeRun(const std::function<bool()>& calls);
 // The sample with the median wall time.
 Sample Median(std::vector<Sample> samples);
 
+// The median; the mean of the middle two for an even count; 0 for none.
+double MedianOf(std::vector<double> values);
+
 }  // namespace tidewren::bench

@@ -2,8 +2,9 @@
 // timed against the protocol's floor:
 //   - the model change: open the port, write the model byte;
 //   - the dive download: a full log (about 8 KiB of dives);
-// and whole tidewren-cli jobs against each other in alternating pairs:
-//   - set-model with its backup against set-model --no-backup.
+// then whole tidewren-cli jobs, on an emulator of their own, each against the
+// floor of the least exchanges that do it (cli_bench.h), and set-model with
+// its backup against set-model --no-backup.
 //
 //   tidewren-bench [--runs N] [--latency MS] [--dives N]
 #include <sys/resource.h>
@@ -12,14 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench_run.h"
-#include "cli_pairs.h"
+#include "cli_bench.h"
 #include "common/protocol.h"
 #include "link/link_state.h"
 #include "protocol_floor.h"
@@ -110,31 +110,17 @@ bool Repeat(int runs, const std::function<bool()>& calls, std::vector<bench::Sam
   return true;
 }
 
-// set-model with its backup, which reads 0x24 inside the pause before the
-// write, against set-model --no-backup: the ratio is 1 when the read is free.
-bool ReportBackupCost(const std::string& port, int pairs) {
-  char made[] = "/tmp/tidewren-bench-XXXXXX";
-  if (mkdtemp(made) == nullptr) return false;
-  const std::string dataHome = made;
-  const std::vector<std::string> withBackup = {"set-model", "--port", port, "-q", "vyper"};
-  std::vector<std::string> withoutBackup = withBackup;
-  withoutBackup.insert(withoutBackup.begin() + 1, "--no-backup");
-  const bench::PairedRuns runs = bench::RunCliPairs(withBackup, withoutBackup, pairs, dataHome);
-  std::error_code ignored;
-  std::filesystem::remove_all(dataHome, ignored);
-  if (!runs.ok) {
-    std::fprintf(stderr, "tidewren-bench: %s\n", runs.failure.c_str());
+// Starts tidewren-sim with the bench's latency and dives; false, said on
+// standard error, when it did not start.
+bool StartSimulator(std::optional<sim::SimProcess>& simulator, const Options& options) {
+  try {
+    simulator.emplace(std::vector<std::string>{"--no-announce", "--latency", std::to_string(options.latencyMs),
+                                               "--dives", std::to_string(options.dives)});
+    return true;
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "tidewren-bench: %s\n", e.what());
     return false;
   }
-  const auto median = [](std::vector<std::int64_t> ns) {
-    std::sort(ns.begin(), ns.end());
-    return ns[ns.size() / 2];
-  };
-  std::printf("tidewren-cli set-model with its backup against --no-backup, %d pairs in alternating order\n", pairs);
-  std::printf("  median wall, backup      %9.1f ms\n", Ms(median(runs.aNs)));
-  std::printf("  median wall, --no-backup %9.1f ms\n", Ms(median(runs.bNs)));
-  std::printf("  backup / --no-backup     %9.4f  (median of the pairs' ratios)\n", runs.MedianRatio());
-  return true;
 }
 
 }  // namespace
@@ -144,22 +130,20 @@ int main(int argc, char** argv) {
   const std::int64_t latencyNs = options.latencyMs * 1'000'000LL;
   const auto dives = static_cast<std::size_t>(options.dives);
 
-  const auto nothing = [](const char*) {};
-  const auto open = [](const char* port) { sAPI_OpenCommPort(port, protocol::kDelayDefault); };
-  const bench::Floor changeFloor = bench::ComputeFloor(
-      latencyNs, dives, nothing, [](const char* port) { OpenAndWriteModel(port); });
+  const auto nothing = [](const char*) { return true; };
+  const auto open = [](const char* port) {
+    return sAPI_OpenCommPort(port, protocol::kDelayDefault) == protocol::kDelayDefault;
+  };
+  const bench::Floor changeFloor = bench::ComputeFloor(latencyNs, dives, nothing, OpenAndWriteModel);
   const bench::Floor downloadFloor =
-      bench::ComputeFloor(latencyNs, dives, open, [](const char*) { DownloadAndRelease(); });
-
-  std::optional<sim::SimProcess> simulator;
-  try {
-    simulator.emplace(std::vector<std::string>{"--no-announce", "--latency",
-                                               std::to_string(options.latencyMs), "--dives",
-                                               std::to_string(options.dives)});
-  } catch (const std::runtime_error& e) {
-    std::fprintf(stderr, "tidewren-bench: %s\n", e.what());
+      bench::ComputeFloor(latencyNs, dives, open, [](const char*) { return DownloadAndRelease(); });
+  if (!changeFloor.ok || !downloadFloor.ok) {
+    std::fprintf(stderr, "tidewren-bench: the link calls failed in virtual time\n");
     return 1;
   }
+
+  std::optional<sim::SimProcess> simulator;
+  if (!StartSimulator(simulator, options)) return 1;
   const std::string port = simulator->port();
   link::ResetLinkState();
   std::int64_t totalWall = 0;
@@ -172,12 +156,10 @@ int main(int argc, char** argv) {
   if (!Repeat(options.runs, DownloadAndRelease, downloads, totalWall)) return 1;
   const long rssAfter = PeakRssKiB();
   sAPI_CloseCommPort();
-  std::printf("tidewren-sim latency %d ms\n\n", options.latencyMs);
-  const bool cliTimed = ReportBackupCost(port, options.runs);
   simulator->Stop();
-  const std::int64_t simCpu = ChildCpuNs();
+  const std::int64_t simCpu = ChildCpuNs();  // the emulator's alone: no other child has ended yet
 
-  std::printf("\n");
+  std::printf("tidewren-sim latency %d ms\n\n", options.latencyMs);
   Report("open + write of the model byte", changes, changeFloor);
   std::printf("\n");
   char title[128];
@@ -186,7 +168,13 @@ int main(int argc, char** argv) {
   Report(title, downloads, downloadFloor);
   std::printf("  peak memory       %9ld KiB before the downloads, %ld KiB after\n", rssBefore,
               rssAfter);
-  std::printf("\nCPU (tidewren-sim) %.2f ms over all runs = %.3f%% of their wall\n", Ms(simCpu),
+  std::printf("\nCPU (tidewren-sim) %.2f ms over these runs = %.3f%% of their wall\n\n", Ms(simCpu),
               100.0 * static_cast<double>(simCpu) / static_cast<double>(totalWall));
-  return cliTimed ? 0 : 1;
+  std::fflush(stdout);
+
+  // The CLI jobs get an emulator of their own, so that the CPU time above
+  // is the first one's during the link's runs alone.
+  std::optional<sim::SimProcess> cliSimulator;
+  if (!StartSimulator(cliSimulator, options)) return 1;
+  return bench::BenchCliJobs(cliSimulator->port(), options.runs, latencyNs, dives) ? 0 : 1;
 }

@@ -37,18 +37,20 @@ Floor ComputeFloor(std::int64_t latencyNs, std::size_t dives, const LinkCalls& s
   line.SetWriteBlocksForWireTime(false);
   line.AddPort("SIM", &peer);
   link::ResetLinkState(&line);
-  setup("SIM");
+  const bool setUp = setup("SIM");
   const std::int64_t start = line.NowNs();
   const int answersBefore = device.AnswersStarted();
   line.ClearTrace();
-  calls("SIM");
+  const bool called = setUp && calls("SIM");
 
   Floor floor;
+  floor.ok = called;
   floor.criticalPathNs = line.NowNs() - start;
   std::int64_t bytes = 0;
   for (const auto& e : line.Trace()) {
     if (e.op == serial::Op::kPause) floor.pausesNs += serial::Ms(std::max(e.pauseMs, 0));
     if (e.op == serial::Op::kWrite || e.op == serial::Op::kRead) bytes += std::ssize(e.bytes);
+    if (e.op == serial::Op::kWrite && !e.bytes.empty()) ++floor.exchanges;  // the link writes a packet at once
   }
   floor.wireNs = bytes * protocol::kByteTimeNs;
   floor.answers = device.AnswersStarted() - answersBefore;

@@ -15,9 +15,12 @@ struct Floor {
   std::int64_t pausesNs = 0;        // the pauses alone
   std::int64_t wireNs = 0;          // every byte sent and received, one after another
   std::int64_t answers = 0;         // answers the device started
+  std::int64_t exchanges = 0;       // packets the host sent (a dive request once, however many packets answer it)
+  bool ok = false;                  // the setup and the calls succeeded
 };
 
-using LinkCalls = std::function<void(const char* port)>;
+// Link calls on `port`; false when one of them failed.
+using LinkCalls = std::function<bool(const char* port)>;
 
 // Runs `setup`, then `calls`, in virtual time against a device on port "SIM"
 // holding `dives` generated dives (seed 1, as tidewren-sim makes them); the

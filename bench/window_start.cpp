@@ -1,6 +1,8 @@
 // How long a program takes from its start until its first window is mapped on
-// the X server, against a second program run in turn (A B A B ...), with the
-// ratio taken pair by pair, so that a drift in the machine's speed cancels.
+// the X server, against a second program run in turn, in pairs whose order
+// alternates (A B, then B A), so that neither gains from always going first;
+// the ratio A / B is taken pair by pair, so that a drift in the machine's
+// speed cancels.
 // Each program is ended with SIGTERM once its window is mapped.
 //
 // Usage: tidewren-window-bench [--runs N] PROGRAM [ARG...] --vs OTHER [ARG...]
@@ -50,6 +52,18 @@ double TimeToFirstMap(xcb_connection_t* connection, const Command& command) {
   return mapped ? ms : -1;
 }
 
+// One pair, in the order given; false when a program ended without mapping a window.
+bool TimePair(xcb_connection_t* connection, const Command& a, const Command& b, bool aFirst, double& msA, double& msB) {
+  if (aFirst) {
+    msA = TimeToFirstMap(connection, a);
+    msB = TimeToFirstMap(connection, b);
+  } else {
+    msB = TimeToFirstMap(connection, b);
+    msA = TimeToFirstMap(connection, a);
+  }
+  return msA >= 0 && msB >= 0;
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
@@ -96,9 +110,9 @@ int main(int argc, char** argv) {
   std::vector<double> timesB;
   std::vector<double> ratios;
   for (int run = -1; run < runs; ++run) {  // run -1 warms the caches up and is not counted
-    const double msA = TimeToFirstMap(connection, a);
-    const double msB = TimeToFirstMap(connection, b);
-    if (msA < 0 || msB < 0) {
+    double msA = 0;
+    double msB = 0;
+    if (!TimePair(connection, a, b, run % 2 == 0, msA, msB)) {
       std::fprintf(stderr, "tidewren-window-bench: a program ended without mapping a window\n");
       return 1;
     }

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the benchmarks against tidewren-sim
-# (the link's jobs against the protocol's floor, and tidewren-cli set-model
-# with its backup against --no-backup, in alternating pairs).
+# Installs what is missing, builds, and runs the benchmarks against tidewren-sim:
+# the link's jobs against the protocol's floor; then tidewren-cli's jobs as
+# whole processes (set-model with its backup and with --no-backup, write, dump,
+# restore, undo, dives, probe) in rounds whose order alternates, each printed
+# with the exchanges it made against the least it needs, and its wall time
+# against the floor of that least work; and set-model's backup against
+# --no-backup.
 # With --window first: the window's start to its first map on an X server
-# (Xvfb), against a bare Qt window with the same controls, run in turn.
+# (Xvfb), against a bare Qt window with the same controls, in pairs whose
+# order alternates (A B, then B A).
 # Usage: scripts/bench.sh [--runs N] [--latency MS] [--dives N]
 #        scripts/bench.sh --window [--runs N]
 set -euo pipefail
