@@ -20,9 +20,17 @@ namespace tidewren::common {
 // see system_error_text.h).
 //
 // How the path is taken:
-// - absent or a regular file: a new temporary beside it, with a name nobody
-//   can know beforehand, created exclusively and never through a symlink;
-//   Commit syncs it, renames it over the path and syncs the directory. The
+// - absent or a regular file: on Linux, a new file without a name in the
+//   path's directory (O_TMPFILE), which nobody sees there and which goes
+//   with the process however it ends, SIGKILL or a crash included. Commit
+//   syncs it and only then links it in (through /proc/self/fd) under a name
+//   nobody can know beforehand, never through a symlink, renames that over
+//   the path and syncs the directory: a name exists only during Commit, for
+//   a whole file. Where the kernel or the file system refuses such a file
+//   or /proc/self/fd does not reach it (Open finds out, so that Commit
+//   always has a way to name it), and on other systems, the temporary gets
+//   its unguessable name at Open instead, created exclusively and never
+//   through a symlink, and Commit syncs and renames it in the same way. The
 //   file gets the permissions any newly created file gets under the umask
 //   (on Windows, those the directory hands down).
 // - a symbolic link to a regular file: the file the link names is replaced in
@@ -37,7 +45,8 @@ namespace tidewren::common {
 //
 // Until Commit has succeeded, the object removes its temporary when it goes
 // (a failed command, or one stopped by a signal that lets it return), and
-// the path is left as it was.
+// the path is left as it was. Of a process killed outright (SIGKILL), a
+// file without a name leaves nothing; a named temporary stays where it is.
 // The error for a directory: EISDIR, on Windows ERROR_DIRECTORY_NOT_SUPPORTED
 // (336, which not every SDK's headers name).
 #ifdef _WIN32
@@ -60,7 +69,8 @@ class OutputFile {
   // symbolic link included. Its temporary is made as Open makes one, and
   // Commit puts it at the name without following or replacing whatever may
   // have appeared there meanwhile: that fails with EEXIST
-  // (ERROR_ALREADY_EXISTS) and leaves it alone.
+  // (ERROR_ALREADY_EXISTS) and leaves it alone. A file without a name is
+  // linked in at the name itself, which fails in the same way.
   [[nodiscard]] int OpenNew(const std::string& path);
   // Appends to what the file will hold; may be called more than once.
   [[nodiscard]] int Write(std::string_view contents);
@@ -77,14 +87,21 @@ class OutputFile {
   using NativePath = std::wstring;
 #else
   using NativePath = std::string;
+  bool unnamed_ = false;  // made without a name (O_TMPFILE), named at Commit
 #endif
 
   std::intptr_t handle_ = -1;  // a descriptor, or a HANDLE; -1 is none on both
   bool inPlace_ = false;
   bool createOnly_ = false;  // OpenNew: Commit never replaces the target
   NativePath target_;     // what the temporary is renamed over
-  NativePath temporary_;  // empty when writing in place
+  NativePath temporary_;  // its name until Commit is done, removed on failure; empty in place or while it has none
 };
+
+#ifndef _WIN32
+// For tests of the way taken where files without a name are refused: while
+// `refused` is set, Open and OpenNew make a named temporary as they do there.
+void RefuseUnnamedFilesForTesting(bool refused);
+#endif
 
 // Open, Write and Commit in one: the whole of `contents` to `path`.
 [[nodiscard]] int WriteFileAtomically(const std::string& path, std::string_view contents);

@@ -25,11 +25,14 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Opens a new file beside `path`, named ".<name>.<random>.tmp". O_EXCL makes
-// the open fail on any existing entry, a symlink included, and O_NOFOLLOW
-// keeps it that way for a dangling one; the kernel applies the umask (and a
-// default ACL) to `mode`, as for any newly created file.
-int CreateTemporary(const std::string& path, std::string& temporary, mode_t mode) {
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Makes an entry beside `path` named ".<name>.<random>.tmp" with `make`,
+// which returns a negative value with errno EEXIST when the name is taken (a
+// fresh one is then tried); returns what `make` returned, with `temporary`
+// the name it was given.
+template <typename Make>
+int AtFreshName(const std::string& path, std::string& temporary, Make make) {
   const std::size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -39,11 +42,93 @@ int CreateTemporary(const std::string& path, std::string& temporary, mode_t mode
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(tag));
     temporary = directory + "." + name + suffix;
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    const int result = make(temporary.c_str());
+    if (result >= 0 || errno != EEXIST) return result;
   }
   errno = EEXIST;
   return -1;
+}
+
+// Opens a new file beside `path` at a fresh name. O_EXCL makes the open fail
+// on any existing entry, a symlink included, and O_NOFOLLOW keeps it that
+// way for a dangling one; the kernel applies the umask (and a default ACL) to
+// `mode`, as for any newly created file.
+int CreateTemporary(const std::string& path, std::string& temporary, mode_t mode) {
+  return AtFreshName(path, temporary, [mode](const char* name) {
+    return ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  });
+}
+
+bool unnamedRefusedForTesting = false;  // see RefuseUnnamedFilesForTesting
+
+#ifdef O_TMPFILE
+// The path through which the file that `fd` holds can be linked in; it needs
+// no privilege, where linkat's AT_EMPTY_PATH needs CAP_DAC_READ_SEARCH.
+std::string ThroughProc(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Opens a file without a name in `directory` (O_TMPFILE), which nothing in
+// the directory shows until LinkUnnamed names it and which the kernel frees
+// however the process ends. The umask (and a default ACL) applies to `mode`
+// as for a named file. It must be reachable through /proc/self/fd, else it
+// could never be named: without that, as where the kernel or file system
+// refuses O_TMPFILE, it fails with EOPNOTSUPP.
+int CreateUnnamed(const std::string& directory, mode_t mode) {
+  if (unnamedRefusedForTesting) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  struct stat opened {};
+  struct stat reached {};
+  if (::fstat(fd, &opened) != 0 || ::stat(ThroughProc(fd).c_str(), &reached) != 0 || !SameFile(opened, reached)) {
+    ::close(fd);
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return fd;
+}
+
+// Gives the file made by CreateUnnamed the name `name`. Like link(), it
+// fails with EEXIST on any entry at the name, a symlink included.
+int LinkUnnamed(int fd, const char* name) {
+  return ::linkat(AT_FDCWD, ThroughProc(fd).c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW);
+}
+
+// O_TMPFILE's refusals: the file system cannot (EOPNOTSUPP), or the kernel
+// predates it (EISDIR: it opened the directory for writing; EINVAL).
+bool UnnamedRefused(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+// Names the whole file made without a name for `target`, returning 0 or
+// errno. OpenNew's (`createOnly`) gets the target's name itself, EEXIST when
+// anything has appeared there. Open's gets a fresh name beside the target,
+// from where it is renamed over it as a named temporary is: linkat cannot
+// replace an entry.
+int NameUnnamed(int fd, const std::string& target, bool createOnly, std::string& name) {
+  if (createOnly) {
+    if (LinkUnnamed(fd, target.c_str()) != 0) return errno;
+    name = target;
+    return 0;
+  }
+  std::string fresh;
+  if (AtFreshName(target, fresh, [fd](const char* candidate) { return LinkUnnamed(fd, candidate); }) != 0) {
+    return errno;
+  }
+  name = fresh;
+  return 0;
+}
+#endif
+
+// Opens the file that will become `target`: one without a name where the
+// system makes them (`unnamed`), else a named temporary beside it.
+int CreateFor(const std::string& target, mode_t mode, std::string& temporary, bool& unnamed) {
+  unnamed = false;
+#ifdef O_TMPFILE
+  const int fd = CreateUnnamed(DirectoryOf(target), mode);
+  if (fd >= 0) unnamed = true;
+  if (fd >= 0 || !UnnamedRefused(errno)) return fd;
+#endif
+  return CreateTemporary(target, temporary, mode);
 }
 
 bool WriteAll(int fd, std::string_view contents) {
@@ -57,8 +142,6 @@ bool WriteAll(int fd, std::string_view contents) {
   }
   return true;
 }
-
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // The standard output or error descriptor that already writes the file
 // `target` is, or -1. A descriptor that was closed at the start holds the
@@ -105,16 +188,19 @@ bool LinkMayBeFollowed(const std::string& path, const struct stat& link) {
 
 }  // namespace
 
+void RefuseUnnamedFilesForTesting(bool refused) { unnamedRefusedForTesting = refused; }
+
 OutputFile::~OutputFile() { Discard(); }
 
 void OutputFile::Discard() {
-  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));  // a file without a name goes with it
   handle_ = -1;
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();
   target_.clear();
   inPlace_ = false;
   createOnly_ = false;
+  unnamed_ = false;
 }
 
 int OutputFile::Open(const std::string& path) {
@@ -174,7 +260,7 @@ int OutputFile::Open(const std::string& path) {
     inPlace_ = true;
     return 0;
   }
-  const int fd = CreateTemporary(target_, temporary_, 0666);
+  const int fd = CreateFor(target_, 0666, temporary_, unnamed_);
   if (fd < 0) {
     const int error = errno;
     temporary_.clear();
@@ -191,7 +277,7 @@ int OutputFile::OpenNew(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) return EEXIST;
   if (errno != ENOENT) return errno;
-  const int fd = CreateTemporary(path, temporary_, 0600);
+  const int fd = CreateFor(path, 0600, temporary_, unnamed_);
   if (fd < 0) {
     const int error = errno;
     temporary_.clear();
@@ -221,21 +307,29 @@ int OutputFile::Commit() {
   int error = 0;
   // A device or FIFO that has nothing to sync says EINVAL.
   if (::fsync(fd) != 0 && !(inPlace_ && errno == EINVAL)) error = errno;
-  // A failed close can mean lost data (on NFS, for one): it counts.
+#ifdef O_TMPFILE
+  // Named now that it is whole, while the descriptor still holds it.
+  if (error == 0 && unnamed_) error = NameUnnamed(fd, target_, createOnly_, temporary_);
+#endif
+  // A failed close can mean lost data (on NFS, for one): it counts, and the
+  // name just given goes with the rest (Discard).
   if (::close(fd) != 0 && error == 0) error = errno;
   if (inPlace_ || error != 0) {
     Discard();
     return error;
   }
-  // link() fails on any entry at the target, a symbolic link included, where
+  // OpenNew's file without a name got the target's own name. Else link()
+  // fails on any entry at the target, a symbolic link included, where
   // rename() would replace it.
-  if ((createOnly_ ? ::link(temporary_.c_str(), target_.c_str()) : ::rename(temporary_.c_str(), target_.c_str())) !=
-      0) {
+  const bool placed = temporary_ == target_;
+  if (!placed &&
+      (createOnly_ ? ::link(temporary_.c_str(), target_.c_str()) : ::rename(temporary_.c_str(), target_.c_str())) !=
+          0) {
     error = errno;
     Discard();
     return error;
   }
-  if (createOnly_) ::unlink(temporary_.c_str());
+  if (createOnly_ && !placed) ::unlink(temporary_.c_str());
   temporary_.clear();
   error = SyncDirectoryOf(target_);
   Discard();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/cli/processes.h"
+#include "tests/support/unnamed_files.h"
 #include "tests/support/unprivileged.h"
 
 namespace tidewren::cli::testing {
@@ -142,20 +143,29 @@ TEST_F(CliOutput, AResultThatCannotBeKeptFailsBeforeAnythingIsSent) {
 }
 
 // The temporary is made before the download; a dump that breaks off or is
-// stopped by a signal removes it, and the file named keeps what it held.
+// stopped by a signal removes it, and the file named keeps what it held. On
+// a system that makes files without a name the temporary has none until the
+// result is whole, so that a dump killed outright leaves nothing behind
+// either; elsewhere it is named beside the file from the start.
 TEST_F(CliOutput, ADumpThatFailsOrIsStoppedLeavesTheFileAsItWas) {
+  const bool unnamed = tidewren::testing::UnnamedFilesWorkIn(dir_.path());
   const struct {
     const char* name;
     std::vector<std::string> simOptions;
-    int signal;  // sent once the port is open (0: none)
-    int exitCode;
+    int signal;    // sent once the port is open (0: none)
+    int exitCode;  // -1: killed by the signal
   } cases[] = {
       {"the device stops answering", {"--cut-answer", "3"}, 0, 5},
       {"stopped by SIGTERM", {"--latency", "400"}, SIGTERM, 128 + SIGTERM},
       {"stopped by SIGINT", {"--latency", "400"}, SIGINT, 128 + SIGINT},
+      {"killed by SIGKILL", {"--latency", "400"}, SIGKILL, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.signal == SIGKILL && !unnamed) {
+      std::cout << "left out: " << c.name << " (files without a name cannot be made here)\n";
+      continue;
+    }
     const std::string output = dir_.File("dump.json");
     const std::string errors = dir_.File("stderr.txt");
     WriteFileText(output, "the dump of last week\n");
@@ -166,12 +176,14 @@ TEST_F(CliOutput, ADumpThatFailsOrIsStoppedLeavesTheFileAsItWas) {
     ASSERT_TRUE(cli.started());
     if (c.signal != 0) {
       ASSERT_TRUE(WaitForText(errors, "Comm Opened Successfully!", 20s)) << ReadFileText(errors);
-      // The temporary is there, beside the file, while the download runs.
-      EXPECT_EQ(Entries(dir_.path()).size(), 3u) << "dump.json, stderr.txt and the temporary";
+      // While the download runs: dump.json, stderr.txt and a named temporary.
+      EXPECT_EQ(Entries(dir_.path()).size(), unnamed ? 2u : 3u);
       cli.Signal(c.signal);
     }
     const int status = cli.Wait(60s);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << status << "\n" << ReadFileText(errors);
+    const bool ended = c.exitCode < 0 ? WIFSIGNALED(status) && WTERMSIG(status) == c.signal
+                                      : WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode;
+    EXPECT_TRUE(ended) << status << "\n" << ReadFileText(errors);
     EXPECT_EQ(ReadFileText(output), "the dump of last week\n");
     EXPECT_EQ(Entries(dir_.path()), (std::set<std::string>{"dump.json", "stderr.txt"}));
   }

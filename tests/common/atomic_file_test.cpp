@@ -1,10 +1,12 @@
 // Writing a file atomically: through the helper itself and through the two
 // programs that replace files with it (tidewren-cli --output, tidewren-sim
 // --save). A symlink planted beside the target must never be followed, and a
-// failure must leave neither a temporary nor a changed target behind. What is
-// not a regular file (a device, a FIFO) is written where it is, never
+// failure must leave neither a temporary nor a changed target behind, nor,
+// where the system makes files without a name, a process killed outright.
+// What is not a regular file (a device, a FIFO) is written where it is, never
 // replaced.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -27,6 +29,7 @@
 #include "sim/memory.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unnamed_files.h"
 #include "tests/support/unprivileged.h"
 
 namespace tidewren::common {
@@ -42,6 +45,30 @@ std::set<std::string> Entries(const std::string& directory) {
     names.insert(entry.path().filename().string());
   }
   return names;
+}
+
+// The two ways a temporary is made: on Linux without a name until Commit
+// (where the system allows it), and named at Open, as where the system
+// refuses a file without a name, which RefuseUnnamedFilesForTesting stands
+// in for here.
+struct Way {
+  const char* name;
+  bool named;
+};
+const Way kWays[] = {{"without a name where the system allows it", false}, {"named at Open", true}};
+
+// Takes `way` for as long as it lasts.
+class WayTaken {
+ public:
+  explicit WayTaken(const Way& way) { RefuseUnnamedFilesForTesting(way.named); }
+  ~WayTaken() { RefuseUnnamedFilesForTesting(false); }
+  WayTaken(const WayTaken&) = delete;
+  WayTaken& operator=(const WayTaken&) = delete;
+};
+
+// Whether the temporary taken `way` in `directory` has a name before Commit.
+bool NamedBeforeCommit(const Way& way, const std::string& directory) {
+  return way.named || !tidewren::testing::UnnamedFilesWorkIn(directory);
 }
 
 std::string MemoryImage(const sim::Memory& memory) {
@@ -106,15 +133,21 @@ TEST(AtomicFile, ANewFileGetsThePermissionsTheUmaskGives) {
     mode_t umask;
     mode_t mode;
   } cases[] = {{022, 0644}, {077, 0600}, {002, 0664}, {0, 0666}};
-  for (const auto& c : cases) {
-    TempDir dir;
-    const mode_t previous = ::umask(c.umask);
-    const int error = WriteFileAtomically(dir.File("out"), "text");
-    ::umask(previous);
-    ASSERT_EQ(error, 0) << std::strerror(error);
-    struct stat st {};
-    ASSERT_EQ(::stat(dir.File("out").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, c.mode) << "umask " << std::oct << c.umask;
+  for (const Way& way : kWays) {
+    SCOPED_TRACE(way.name);
+    const WayTaken taken(way);
+    for (const auto& c : cases) {
+      TempDir dir;
+      const mode_t previous = ::umask(c.umask);
+      const int error = WriteFileAtomically(dir.File("out"), "text");
+      ::umask(previous);
+      ASSERT_EQ(error, 0) << std::strerror(error);
+      EXPECT_EQ(ReadFileText(dir.File("out")), "text");
+      struct stat st {};
+      ASSERT_EQ(::stat(dir.File("out").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, c.mode) << "umask " << std::oct << c.umask;
+      EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"out"}));
+    }
   }
 }
 
@@ -130,11 +163,15 @@ TEST(AtomicFile, AFailureReportsItsErrnoAndLeavesNothingBehind) {
       {"plain/out", ENOTDIR},    // the "directory" is a file
       {"directory", EISDIR},     // refused before any temporary is made
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(WriteFileAtomically(dir.File(c.path), "text"), c.error) << c.path;
-    EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"plain", "directory"})) << c.path;
-    EXPECT_TRUE(Entries(dir.File("directory")).empty()) << c.path;
-    EXPECT_EQ(ReadFileText(dir.File("plain")), "a file, not a directory\n") << c.path;
+  for (const Way& way : kWays) {
+    SCOPED_TRACE(way.name);
+    const WayTaken taken(way);
+    for (const auto& c : cases) {
+      EXPECT_EQ(WriteFileAtomically(dir.File(c.path), "text"), c.error) << c.path;
+      EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"plain", "directory"})) << c.path;
+      EXPECT_TRUE(Entries(dir.File("directory")).empty()) << c.path;
+      EXPECT_EQ(ReadFileText(dir.File("plain")), "a file, not a directory\n") << c.path;
+    }
   }
 }
 
@@ -388,17 +425,20 @@ TEST(OutputFile, EachKindOfTargetIsWrittenReplacedOrRefusedAsItsKindDemands) {
       {"file in an unwritable directory", Kind::kInUnwritableDirectory, kWritten, {Step::kOpen, EACCES}},
   };
   const bool root = tidewren::testing::RunningAsRoot();
-  for (const bool asRoot : {true, false}) {
-    if (asRoot && !root) continue;
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (asRoot ? ", as root" : ", as an ordinary user"));
-      Target target(c.kind);
-      const std::string text = std::string("result written to the ") + c.name + "\n";
-      const std::optional<Outcome> outcome =
-          asRoot ? WriteInSteps(target.path(), text) : WriteInStepsUnprivileged(target.path(), text);
-      ASSERT_TRUE(outcome.has_value()) << "the unprivileged child failed";
-      EXPECT_EQ(*outcome, asRoot ? c.asRoot : c.asUser);
-      target.Check(text, *outcome == kWritten);
+  for (const Way& way : kWays) {
+    const WayTaken taken(way);
+    for (const bool asRoot : {true, false}) {
+      if (asRoot && !root) continue;
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (asRoot ? ", as root, " : ", as an ordinary user, ") + way.name);
+        Target target(c.kind);
+        const std::string text = std::string("result written to the ") + c.name + "\n";
+        const std::optional<Outcome> outcome =
+            asRoot ? WriteInSteps(target.path(), text) : WriteInStepsUnprivileged(target.path(), text);
+        ASSERT_TRUE(outcome.has_value()) << "the unprivileged child failed";
+        EXPECT_EQ(*outcome, asRoot ? c.asRoot : c.asUser);
+        target.Check(text, *outcome == kWritten);
+      }
     }
   }
 }
@@ -429,7 +469,9 @@ TEST(OutputFile, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
 }
 
 // A command that fails or is stopped after Open lets its OutputFile go
-// uncommitted: the temporary goes with it and the target is as it was.
+// uncommitted: the temporary goes with it and the target is as it was. A
+// named temporary is there from Open on, beside the file it will replace; one
+// without a name is never seen there.
 TEST(OutputFile, UncommittedTheTemporaryGoesAndTheTargetStaysAsItWas) {
   const struct {
     const char* name;
@@ -440,20 +482,82 @@ TEST(OutputFile, UncommittedTheTemporaryGoesAndTheTargetStaysAsItWas) {
       {"regular file", Kind::kRegular, "old\n"},
       {"symlink to a regular file", Kind::kLinkToRegular, "old\n"},
   };
+  for (const Way& way : kWays) {
+    const WayTaken taken(way);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + way.name);
+      Target target(c.kind);
+      const std::string directory = std::filesystem::path(target.path()).parent_path().string();
+      const std::set<std::string> before = Entries(directory);
+      const std::size_t named = NamedBeforeCommit(way, directory) ? 1 : 0;
+      {
+        OutputFile file;
+        ASSERT_EQ(file.Open(target.path()), 0);
+        EXPECT_FALSE(file.inPlace());
+        ASSERT_EQ(file.Write("new contents\n"), 0);
+        EXPECT_EQ(Entries(directory).size(), before.size() + named);
+      }
+      EXPECT_EQ(ReadFileText(target.path()), c.expected);
+      target.Check("", false);
+    }
+  }
+}
+
+// A process killed outright (SIGKILL, the out-of-memory killer, a crash)
+// runs nothing on its way out, so nothing of it can remove a temporary: the
+// file being written has no name in the directory until Commit, and the
+// directory holds what it held before, while the child writes and after.
+TEST(OutputFile, AProcessKilledBeforeCommitLeavesNothingInTheDirectory) {
+  {
+    TempDir probe;
+    if (!tidewren::testing::UnnamedFilesWorkIn(probe.path())) {
+      GTEST_SKIP() << "files without a name cannot be made here: the temporary is named at once";
+    }
+  }
+  const struct {
+    const char* name;
+    bool createOnly;    // OpenNew, else Open
+    const char* there;  // what the path holds beforehand (nullptr: nothing)
+  } cases[] = {
+      {"Open, nothing at the path", false, nullptr},
+      {"Open over a file", false, "old\n"},
+      {"OpenNew", true, nullptr},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Target target(c.kind);
-    const std::set<std::string> before = Entries(std::filesystem::path(target.path()).parent_path().string());
-    {
+    TempDir dir;
+    const std::string path = dir.File("dump.json");
+    if (c.there != nullptr) WriteFileText(path, c.there);
+    const std::set<std::string> before = Entries(dir.path());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Opens, writes part of a result, says how that went and waits for its end.
+      ::close(ready[0]);
       OutputFile file;
-      ASSERT_EQ(file.Open(target.path()), 0);
-      EXPECT_FALSE(file.inPlace());
-      // The temporary is there from Open on, beside the file it will replace.
-      EXPECT_EQ(Entries(std::filesystem::path(target.path()).parent_path().string()).size(), before.size() + 1);
-      ASSERT_EQ(file.Write("new contents\n"), 0);
+      int error = c.createOnly ? file.OpenNew(path) : file.Open(path);
+      if (error == 0) error = file.Write(std::string(100'000, 'x'));
+      const unsigned char said = error == 0 ? 0 : static_cast<unsigned char>(error & 0x7F) | 0x80;
+      if (::write(ready[1], &said, 1) != 1) ::_exit(1);
+      for (;;) ::pause();
     }
-    EXPECT_EQ(ReadFileText(target.path()), c.expected);
-    target.Check("", false);
+    ::close(ready[1]);
+    unsigned char said = 0xFF;
+    const ssize_t got = ::read(ready[0], &said, 1);
+    ::close(ready[0]);
+    EXPECT_EQ(got, 1);
+    EXPECT_EQ(said, 0) << "the child's Open or Write failed: " << std::strerror(said & 0x7F);
+    EXPECT_EQ(Entries(dir.path()), before) << "while the child writes";
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_EQ(Entries(dir.path()), before) << "after the child was killed";
+    if (c.there != nullptr) {
+      EXPECT_EQ(ReadFileText(path), c.there);
+    }
   }
 }
 
@@ -511,41 +615,48 @@ TEST(OutputFileNew, NeitherFollowsNorReplacesWhatIsAtTheName) {
       {"a dangling link", [&] { std::filesystem::create_symlink(dir.File("nothing"), target); }},
       {"a file", [&] { WriteFileText(target, "an older file\n"); }},
   };
-  for (const auto& c : there) {
-    SCOPED_TRACE(c.name);
-    std::filesystem::remove(target);
-    c.plant();
-    const std::set<std::string> before = Entries(dir.path());
-    OutputFile opened;
-    EXPECT_EQ(opened.OpenNew(target), EEXIST);
-    EXPECT_EQ(Entries(dir.path()), before);
+  for (const Way& way : kWays) {
+    const WayTaken taken(way);
+    for (const auto& c : there) {
+      SCOPED_TRACE(std::string(c.name) + ", " + way.name);
+      std::filesystem::remove(target);
+      c.plant();
+      const std::set<std::string> before = Entries(dir.path());
+      OutputFile opened;
+      EXPECT_EQ(opened.OpenNew(target), EEXIST);
+      EXPECT_EQ(Entries(dir.path()), before);
 
-    // Something appears at the name between opening and committing.
-    std::filesystem::remove(target);
-    OutputFile raced;
-    ASSERT_EQ(raced.OpenNew(target), 0);
-    ASSERT_EQ(raced.Write("backup\n"), 0);
-    c.plant();
-    EXPECT_EQ(raced.Commit(), EEXIST);
-    EXPECT_EQ(Entries(dir.path()), before) << "the temporary is gone";
-    EXPECT_EQ(ReadFileText(victim), "the victim's own file\n");
+      // Something appears at the name between opening and committing.
+      std::filesystem::remove(target);
+      OutputFile raced;
+      ASSERT_EQ(raced.OpenNew(target), 0);
+      ASSERT_EQ(raced.Write("backup\n"), 0);
+      c.plant();
+      EXPECT_EQ(raced.Commit(), EEXIST);
+      EXPECT_EQ(Entries(dir.path()), before) << "the temporary is gone";
+      EXPECT_EQ(ReadFileText(victim), "the victim's own file\n");
+    }
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("nothing")));
 }
 
 TEST(OutputFileNew, TheFileIsTheUsersAloneWhateverTheUmask) {
-  for (const mode_t mask : {022, 0, 077}) {
-    TempDir dir;
-    const mode_t previous = ::umask(mask);
-    OutputFile file;
-    int error = file.OpenNew(dir.File("backup.json"));
-    if (error == 0) error = file.Write("backup\n");
-    if (error == 0) error = file.Commit();
-    ::umask(previous);
-    ASSERT_EQ(error, 0) << std::strerror(error);
-    EXPECT_EQ(ReadFileText(dir.File("backup.json")), "backup\n");
-    EXPECT_EQ(Lstat(dir.File("backup.json")).st_mode & 07777, 0600u) << "umask " << std::oct << mask;
-    EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"backup.json"}));
+  for (const Way& way : kWays) {
+    const WayTaken taken(way);
+    for (const mode_t mask : {022, 0, 077}) {
+      SCOPED_TRACE(way.name);
+      TempDir dir;
+      const mode_t previous = ::umask(mask);
+      OutputFile file;
+      int error = file.OpenNew(dir.File("backup.json"));
+      if (error == 0) error = file.Write("backup\n");
+      if (error == 0) error = file.Commit();
+      ::umask(previous);
+      ASSERT_EQ(error, 0) << std::strerror(error);
+      EXPECT_EQ(ReadFileText(dir.File("backup.json")), "backup\n");
+      EXPECT_EQ(Lstat(dir.File("backup.json")).st_mode & 07777, 0600u) << "umask " << std::oct << mask;
+      EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"backup.json"}));
+    }
   }
 }
 
