@@ -16,7 +16,7 @@ bool ReadBlocks(LinkSession& link, const char* label, const std::vector<MemoryBl
   bool read = true;
   for (MemoryBlock block : blocks) {
     const int count = static_cast<int>(block.bytes.size());
-    read = sAPI_Read_Memory(block.address, block.bytes.data(), count) == count;
+    read = sAPI_Read_Memory(block.address, block.bytes.data(), count) == count && sAPI_Error() == SAPI_ERROR_NONE;
     if (!read) break;
     const std::map<std::uint16_t, std::uint8_t> got = JoinBlocks({block});
     bytes.insert(got.begin(), got.end());
@@ -30,7 +30,8 @@ bool WriteBlocks(LinkSession& link, const char* label, const std::vector<MemoryB
   link.StartProgress(ProgressKind::kSteps, label, static_cast<int>(blocks.size()));
   bool written = true;
   for (const MemoryBlock& block : blocks) {
-    written = sAPI_Write_Memory(block.address, block.bytes.data(), static_cast<int>(block.bytes.size())) != 0;
+    written = sAPI_Write_Memory(block.address, block.bytes.data(), static_cast<int>(block.bytes.size())) != 0 &&
+              sAPI_Error() == SAPI_ERROR_NONE;
     if (!written) break;
     link.StepProgress();
   }

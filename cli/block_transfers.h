@@ -1,6 +1,8 @@
 // Memory blocks read and written through the link, one exchange (a read) or
 // two (a write-enable and a write) a block, with a progress bar that moves a
-// step a block.
+// step a block. As in the link's computer-data transfers, the error state
+// decides: a block whose bytes came while the line failed (the direction
+// could not be turned) is no success.
 #pragma once
 
 #include <cstdint>
