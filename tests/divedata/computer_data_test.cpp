@@ -307,5 +307,64 @@ TEST(ComputerData, AFailedUploadLeavesTheRecordAsItWas) {
   EXPECT_EQ(b.device.memory().At(44), memory.At(44));
 }
 
+// The indexes, among a transfer's changes of the line settings, of those that
+// turn the line to receive the reply that ends a block: the last turn after
+// each command but a write-enable (07), whose block goes on with its write.
+std::vector<int> LastReceiveTurns(const std::vector<serial::TraceEntry>& trace) {
+  std::vector<int> turns;
+  int settings = -1;
+  int candidate = -1;
+  std::uint8_t command = 0;
+  const auto close = [&] {
+    if (candidate >= 0 && command != 0x07) turns.push_back(candidate);
+    candidate = -1;
+  };
+  for (const serial::TraceEntry& e : trace) {
+    if (e.op == Op::kSetSettings) {
+      ++settings;
+      if (e.settings.fRtsControl == serial::kRtsDisable) candidate = settings;
+    }
+    if (e.op == Op::kWrite && !e.bytes.empty()) {
+      close();
+      command = e.bytes[0];
+    }
+  }
+  close();
+  return turns;
+}
+
+// A block whose reply came while the line could not be turned to receive
+// (SAPI_ERROR_SYSTEM left set as the bytes came) is no block done: the
+// transfer stops there with that error, whichever block it is.
+TEST(ComputerData, ABlockWhoseLineCouldNotBeTurnedIsNotDone) {
+  const struct {
+    const char* name;
+    std::int32_t (*transfer)(ComputerData*);
+  } transfers[] = {
+      {"download", sAPI_DownloadComputerData},
+      {"upload", sAPI_UploadComputerData},
+  };
+  for (const auto& t : transfers) {
+    SCOPED_TRACE(t.name);
+    std::vector<int> turns;
+    {
+      EmulatedBench clean;
+      ASSERT_TRUE(clean.Connect(sim::Memory::Generated(5)));
+      ASSERT_EQ(t.transfer(&clean.data), 1);
+      turns = LastReceiveTurns(clean.sim.Trace());
+    }
+    ASSERT_EQ(turns.size(), 3u) << "blocks B, C and E";
+    for (std::size_t block = 0; block < turns.size(); ++block) {
+      SCOPED_TRACE("block " + std::to_string(block));
+      EmulatedBench b;
+      ASSERT_TRUE(b.Connect(sim::Memory::Generated(5)));
+      b.sim.FailNext(Op::kSetSettings, 5, turns[block]);
+      EXPECT_EQ(t.transfer(&b.data), 0);
+      EXPECT_EQ(sAPI_Error(), SAPI_ERROR_SYSTEM);
+      EXPECT_EQ(sAPI_ExtendedError(), 5u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tidewren::testing
