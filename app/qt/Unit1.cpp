@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "app/qt/Unit1.h"
 
 #include <QApplication>
 #include <QFont>
@@ -12,14 +12,14 @@
 #include "app/core/port_names.h"
 #include "app/core/version_info.h"
 #include "app/core/window_design.h"
-#include "form_state.h"
-#include "port_list.h"
-#include "procedure_loop.h"
-#include "radio_group.h"
-#include "settings_store.h"
-#include "status_bar.h"
-#include "track_bar.h"
-#include "version_pane.h"
+#include "app/qt/form_state.h"
+#include "app/qt/port_list.h"
+#include "app/qt/procedure_loop.h"
+#include "app/qt/radio_group.h"
+#include "app/qt/settings_store.h"
+#include "app/qt/status_bar.h"
+#include "app/qt/track_bar.h"
+#include "app/qt/version_pane.h"
 
 using namespace tidewren::app;
 

@@ -1,4 +1,4 @@
-#include "application.h"
+#include "app/qt/application.h"
 
 #include <QIcon>
 #include <QImage>
@@ -8,8 +8,8 @@
 #include <iterator>
 #include <memory>
 
-#include "error_box.h"
-#include "window_icon_data.h"
+#include "app/qt/error_box.h"
+#include "app/qt/window_icon_data.h"
 
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>

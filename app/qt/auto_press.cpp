@@ -1,4 +1,4 @@
-#include "auto_press.h"
+#include "app/qt/auto_press.h"
 
 #include <QGuiApplication>
 #include <QPixmap>
@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "Unit1.h"
+#include "app/qt/Unit1.h"
 #include "app/core/status_echo.h"
 
 namespace tidewren::app {

@@ -1,4 +1,4 @@
-#include "error_box.h"
+#include "app/qt/error_box.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "form_state.h"
+#include "app/qt/form_state.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/core/screen_fit.h"
-#include "error_box.h"
+#include "app/qt/error_box.h"
 
 namespace tidewren::app {
 

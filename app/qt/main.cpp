@@ -7,11 +7,11 @@
 #include <exception>
 #include <optional>
 
-#include "Unit1.h"
-#include "application.h"
-#include "auto_press.h"
+#include "app/qt/Unit1.h"
+#include "app/qt/application.h"
+#include "app/qt/auto_press.h"
 #include "common/standard_descriptors.h"
-#include "no_display.h"
+#include "app/qt/no_display.h"
 #include "app/core/version_info.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "no_display.h"
+#include "app/qt/no_display.h"
 
 #include <QString>
 #include <QtGlobal>

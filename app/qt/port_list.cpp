@@ -1,4 +1,4 @@
-#include "port_list.h"
+#include "app/qt/port_list.h"
 
 namespace tidewren::app {
 

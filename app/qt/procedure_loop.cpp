@@ -1,4 +1,4 @@
-#include "procedure_loop.h"
+#include "app/qt/procedure_loop.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,10 +1,10 @@
-#include "status_bar.h"
+#include "app/qt/status_bar.h"
 
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "application.h"
+#include "app/qt/application.h"
 
 namespace tidewren::app {
 

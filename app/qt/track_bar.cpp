@@ -1,4 +1,4 @@
-#include "track_bar.h"
+#include "app/qt/track_bar.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "version_pane.h"
+#include "app/qt/version_pane.h"
 
 namespace tidewren::app {
 

@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "Unit1.h"
-#include "application.h"
+#include "app/qt/Unit1.h"
+#include "app/qt/application.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <stdexcept>
 
-#include "application.h"
-#include "error_box.h"
+#include "app/qt/application.h"
+#include "app/qt/error_box.h"
 #include "window_fixture.h"
 
 namespace tidewren::testing {

@@ -4,9 +4,9 @@
 
 #include <QRadioButton>
 
-#include "port_list.h"
-#include "radio_group.h"
-#include "track_bar.h"
+#include "app/qt/port_list.h"
+#include "app/qt/radio_group.h"
+#include "app/qt/track_bar.h"
 #include "app/core/version_info.h"
 
 namespace tidewren::testing {

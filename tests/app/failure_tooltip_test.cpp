@@ -23,7 +23,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "port_list.h"
+#include "app/qt/port_list.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
 #include "window_fixture.h"

@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "application.h"
+#include "app/qt/application.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "radio_group.h"
+#include "app/qt/radio_group.h"
 #include "window_fixture.h"
 
 namespace tidewren::testing {

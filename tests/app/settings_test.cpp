@@ -2,11 +2,11 @@
 // unreadable or unwritable value does.
 #include <QFileInfo>
 
-#include "form_state.h"
-#include "port_list.h"
-#include "radio_group.h"
-#include "settings_store.h"
-#include "track_bar.h"
+#include "app/qt/form_state.h"
+#include "app/qt/port_list.h"
+#include "app/qt/radio_group.h"
+#include "app/qt/settings_store.h"
+#include "app/qt/track_bar.h"
 #include "window_fixture.h"
 
 namespace tidewren::testing {

@@ -23,11 +23,11 @@
 #include <utility>
 #include <vector>
 
-#include "Unit1.h"
-#include "error_box.h"
+#include "app/qt/Unit1.h"
+#include "app/qt/error_box.h"
 #include "app/core/pause.h"
 #include "app/core/port_names.h"
-#include "status_bar.h"
+#include "app/qt/status_bar.h"
 #include "tests/support/simulated_line.h"
 
 namespace tidewren::testing {

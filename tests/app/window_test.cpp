@@ -3,10 +3,10 @@
 #include <QGroupBox>
 #include <QPushButton>
 
-#include "port_list.h"
-#include "radio_group.h"
-#include "track_bar.h"
-#include "version_pane.h"
+#include "app/qt/port_list.h"
+#include "app/qt/radio_group.h"
+#include "app/qt/track_bar.h"
+#include "app/qt/version_pane.h"
 #include "window_fixture.h"
 #include "link/port.h"
 
