@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "common/protocol.h"
+#include "link/protocol.h"
 #include "link/link_state.h"
 #include "procedures/model_change.h"
 #include "tidewren/sapi.h"

@@ -20,7 +20,7 @@
 
 #include "bench_run.h"
 #include "cli_bench.h"
-#include "common/protocol.h"
+#include "link/protocol.h"
 #include "link/link_state.h"
 #include "protocol_floor.h"
 #include "sim/dive_log.h"

@@ -1,6 +1,6 @@
 #include "protocol_floor.h"
 
-#include "common/protocol.h"
+#include "link/protocol.h"
 #include "link/link_state.h"
 #include "link/serial/simulated_backend.h"
 #include "sim/device.h"

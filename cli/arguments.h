@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/failure.h"
-#include "common/protocol.h"
+#include "link/protocol.h"
 
 namespace tidewren::cli {
 

@@ -2,7 +2,7 @@
 
 #include "cli/probe_answers.h"
 #include "cli/serial_ports.h"
-#include "common/port_hints.h"
+#include "ports/port_hints.h"
 #include "common/system_error_text.h"
 #include "tidewren/sapi.h"
 
@@ -73,10 +73,10 @@ Failure LinkSession::ChoosePort(const std::string& requested) {
   const std::string& port = port_;
   // A path that is no serial port fails here, at once: /dev/ptmx and /dev/tty
   // open like a line and would only fail after every probe has timed out.
-  common::PortFacts facts = common::DescribePort(port);
-  if (const std::optional<std::string> notSerial = common::NotASerialPort(port, facts.kind)) {
+  ports::PortFacts facts = ports::DescribePort(port);
+  if (const std::optional<std::string> notSerial = ports::NotASerialPort(port, facts.kind)) {
     facts.portsHere = PortsHere();
-    return {ExitCode::kPort, *notSerial, common::SerialPortSuggestions(facts)};
+    return {ExitCode::kPort, *notSerial, ports::SerialPortSuggestions(facts)};
   }
   return {};
 }
@@ -89,7 +89,7 @@ Failure LinkSession::OpenFailure(const procedures::PortOpening& opening) const {
     const std::string systemText = SystemText();
     Failure failure{ExitCode::kPort, LinkMessage() + ": " + port + (systemText.empty() ? "" : ": " + systemText), {}};
     if (system != 0) {
-      failure.hints = common::PortHints(port, common::PortStage::kOpening, static_cast<int>(system), PortsHere);
+      failure.hints = ports::PortHints(port, ports::PortStage::kOpening, static_cast<int>(system), PortsHere);
     }
     return failure;
   }
@@ -113,7 +113,7 @@ Failure LinkSession::ModelCode(std::uint8_t& code, const std::string& what) cons
 Failure LinkSession::TransferFailure(const std::string& what) const {
   Failure failure{ExitCode::kTransfer, what + ": " + LinkErrorText(), {}};
   if (const unsigned system = sAPI_ExtendedError(); system != 0) {
-    failure.hints = common::PortHints(port_, common::PortStage::kInUse, static_cast<int>(system), PortsHere);
+    failure.hints = ports::PortHints(port_, ports::PortStage::kInUse, static_cast<int>(system), PortsHere);
   }
   if (sAPI_Error() == SAPI_ERROR_DEVICE_TIMED_OUT) {
     failure.hints.push_back("the dive computer stopped answering; check that it still sits in the cable");

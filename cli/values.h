@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/protocol.h"
+#include "link/protocol.h"
 #include "procedures/model_code.h"
 
 namespace tidewren::cli {

@@ -6,7 +6,7 @@
 #include "divedata/dive_reader.h"
 #include "divedata/dive_stack.h"
 #include "divedata/dive_state.h"
-#include "common/protocol.h"
+#include "link/protocol.h"
 #include "link/error_state.h"
 #include "link/link_state.h"
 #include "link/notify.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "common/protocol.h"
+#include "link/protocol.h"
 #include "tidewren/sapi.h"
 
 namespace tidewren::divedata {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/port_hints.h"
+#include "ports/port_hints.h"
 #include "doctor/finding.h"
 #include "doctor/port_access.h"
 #include "doctor/system_roots.h"
@@ -21,8 +21,8 @@ struct Machine {
   std::vector<ports::SerialPort> ports;  // as the port discovery found them, emulated ones included
   Account account;
   // The facts of a port's device file, given its path under roots.dev
-  // (common::DescribePort on a real system).
-  std::function<common::PortFacts(const std::string& file)> describePort;
+  // (ports::DescribePort on a real system).
+  std::function<ports::PortFacts(const std::string& file)> describePort;
 };
 
 // The findings, in this order: each hardware port's, the USB serial adapters

@@ -113,7 +113,7 @@ Finding DriverFinding(const SerialPort& port, const SystemRoots& roots) {
 
 void AddHolderFinding(const SerialPort& port, const Machine& machine, std::vector<Finding>& findings) {
   const std::vector<std::string> holders =
-      common::PortHolders(InRoot(machine.roots.dev, "/dev", port.path), machine.roots.proc);
+      ports::PortHolders(InRoot(machine.roots.dev, "/dev", port.path), machine.roots.proc);
   if (holders.empty()) return;
   findings.push_back({port.path, "holders", Verdict::kProblem,
                       port.path + " is held open by " + Joined(holders, ", ") + ": close it before using the cable",

@@ -2,17 +2,17 @@
 
 #include <cstdio>
 
-#include "common/port_hint_texts.h"
+#include "ports/port_hint_texts.h"
 
 namespace tidewren::doctor {
 
 namespace {
 
 constexpr unsigned kOwnerReadWrite = 0600;
-using common::hint_texts::kGroupReadWrite;
-using common::hint_texts::kOthersReadWrite;
-using common::hint_texts::Octal;
-using common::hint_texts::Quoted;
+using ports::hint_texts::kGroupReadWrite;
+using ports::hint_texts::kOthersReadWrite;
+using ports::hint_texts::Octal;
+using ports::hint_texts::Quoted;
 constexpr unsigned kRootGroup = 0;
 
 Finding Access(const std::string& port, Verdict verdict, std::string text, std::string fix = "") {
@@ -30,9 +30,9 @@ std::string GroupRuleFix(UsbId usb) {
 
 }  // namespace
 
-Finding AccessFinding(const std::string& port, const common::PortFacts& facts, const Account& account,
+Finding AccessFinding(const std::string& port, const ports::PortFacts& facts, const Account& account,
                       std::optional<UsbId> usb) {
-  using common::PortKind;
+  using ports::PortKind;
   if (facts.kind == PortKind::kMissing || facts.kind == PortKind::kUnknown) {
     return Access(port, Verdict::kProblem, port + " could not be looked at", "ls -l " + port);
   }

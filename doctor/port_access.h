@@ -1,12 +1,12 @@
 // Whether a user may read and write a serial port, judged from the device
-// file's owner, group and mode and the user's groups (common::PortFacts), as
+// file's owner, group and mode and the user's groups (ports::PortFacts), as
 // the system would judge an open() of it; and what to do when it would refuse.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "common/port_hints.h"
+#include "ports/port_hints.h"
 #include "doctor/finding.h"
 #include "doctor/udev_rules.h"
 
@@ -20,7 +20,7 @@ struct Account {
 
 // The finding of check "access" for `port`. `usb`: the adapter's ids, which
 // a udev rule that gives the port a group can match.
-Finding AccessFinding(const std::string& port, const common::PortFacts& facts, const Account& account,
+Finding AccessFinding(const std::string& port, const ports::PortFacts& facts, const Account& account,
                       std::optional<UsbId> usb);
 
 }  // namespace tidewren::doctor

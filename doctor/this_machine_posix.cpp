@@ -24,7 +24,7 @@ std::vector<Finding> ExamineThisMachine() {
   Machine machine;
   machine.ports = ports::ListSerialPorts();
   machine.account = ThisAccount();
-  machine.describePort = [](const std::string& file) { return common::DescribePort(file); };
+  machine.describePort = [](const std::string& file) { return ports::DescribePort(file); };
   return ExamineMachine(machine);
 }
 

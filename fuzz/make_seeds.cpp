@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/protocol.h"
+#include "link/protocol.h"
 #include "sim/answers.h"
 #include "sim/dive_log.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "common/protocol.h"
+#include "link/protocol.h"
 #include "fuzz_line.h"
 #include "link/packets.h"
 #include "link/port.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/protocol.h"
+#include "link/protocol.h"
 #include "link/error_state.h"
 #include "link/link_state.h"
 #include "link/notify.h"

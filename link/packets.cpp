@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "common/protocol.h"
+#include "link/protocol.h"
 #include "link/error_state.h"
 #include "link/link_state.h"
 #include "link/port.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "common/protocol.h"
+#include "link/protocol.h"
 #include "link/serial/serial_port.h"
 
 namespace tidewren::link {

@@ -4,7 +4,7 @@
 // monotonic clock on a real port, the virtual clock on the simulated line.
 #include "link/trace.h"
 
-#include "common/protocol.h"
+#include "link/protocol.h"
 #include "link/link_state.h"
 #include "link/trace_file.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/protocol.h"
+#include "link/protocol.h"
 
 namespace tidewren::sim {
 

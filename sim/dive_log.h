@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/protocol.h"
+#include "link/protocol.h"
 
 namespace tidewren::sim {
 

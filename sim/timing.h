@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "common/protocol.h"
+#include "link/protocol.h"
 
 namespace tidewren::sim {
 

@@ -9,7 +9,7 @@
 #include "app/core/settings_store.h"
 #include "app/core/status_echo.h"
 #include "app/core/window_design.h"
-#include "common/port_hints.h"
+#include "ports/port_hints.h"
 #include "common/system_error_text.h"
 #include "tidewren/sapi.h"
 
@@ -129,11 +129,11 @@ std::string ModelChange::FailureExplanation() {
 std::string ModelChange::SystemErrorExplanation() {
   const auto error = static_cast<unsigned>(sAPI_ExtendedError());
   if (error == 0) return {};
-  const common::PortStage stage = latest_.end == procedures::ModelChangeEnd::kNotOpened && latest_.opening.PortRefused()
-                                      ? common::PortStage::kOpening
-                                      : common::PortStage::kInUse;
+  const ports::PortStage stage = latest_.end == procedures::ModelChangeEnd::kNotOpened && latest_.opening.PortRefused()
+                                      ? ports::PortStage::kOpening
+                                      : ports::PortStage::kInUse;
   std::string lines = common::SystemErrorText(error);
-  for (const std::string& hint : common::PortHints(latest_.choice.port, stage, static_cast<int>(error),
+  for (const std::string& hint : ports::PortHints(latest_.choice.port, stage, static_cast<int>(error),
                                                    [] { return PortNamesLine(AvailablePortNames()); })) {
     lines += "\n" + hint;
   }

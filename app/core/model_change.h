@@ -87,7 +87,7 @@ class ModelChange final : private procedures::ModelChangeCaller {
   // After a failure of the latest run: what the dive computer holds once the
   // model code was written, and when the link saved a system error, the
   // system's message and, one per line, the hints both programs give for the
-  // port (common/port_hints.h). The empty text when there is nothing to add.
+  // port (ports/port_hints.h). The empty text when there is nothing to add.
   std::string FailureExplanation();
 
  private:

@@ -2,13 +2,13 @@
 // and designed place, captions, the model codes and where they go, the
 // delay's range, and the names, sections and defaults of the saved
 // settings. The model codes and the delay's range and default are the
-// protocol's (common/protocol.h); the procedure's pauses and status texts
+// protocol's (link/protocol.h); the procedure's pauses and status texts
 // are the computer-type change's own (procedures/model_change.h).
 #pragma once
 
 #include <cstdint>
 
-#include "common/protocol.h"
+#include "link/protocol.h"
 
 namespace tidewren::app {
 

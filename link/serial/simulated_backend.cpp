@@ -1,6 +1,6 @@
 #include "link/serial/simulated_backend.h"
 
-#include "common/protocol.h"
+#include "link/protocol.h"
 #include "link/serial/stop_request.h"
 
 #include <algorithm>

@@ -11,14 +11,12 @@
 #include <stdexcept>
 #include <thread>
 
-#include "common/c_strings.h"
+#include "sim/process/c_strings.h"
 
 extern char** environ;
 
 namespace tidewren::sim {
 
-using common::CommandLine;
-using common::CStrings;
 
 namespace {
 constexpr std::chrono::seconds kPortLinePatience{10};

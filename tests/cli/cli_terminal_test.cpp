@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "tests/cli/processes.h"
-#include "common/c_strings.h"
+#include "sim/process/c_strings.h"
 
 extern char** environ;
 
@@ -95,8 +95,8 @@ Captured RunCliWithStderr(bool onTerminal, const std::string& term, const std::v
   posix_spawn_file_actions_adddup2(&actions, null, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, null, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, writer, STDERR_FILENO);
-  const tidewren::common::CStrings argv(tidewren::common::CommandLine(TIDEWREN_CLI_EXECUTABLE, args));
-  const tidewren::common::CStrings envp(EnvironmentWithTerm(term));
+  const tidewren::sim::CStrings argv(tidewren::sim::CommandLine(TIDEWREN_CLI_EXECUTABLE, args));
+  const tidewren::sim::CStrings envp(EnvironmentWithTerm(term));
   pid_t pid = -1;
   const int spawned = ::posix_spawn(&pid, TIDEWREN_CLI_EXECUTABLE, &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "common/c_strings.h"
+#include "sim/process/c_strings.h"
 
 extern char** environ;
 
@@ -36,7 +36,7 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, in
   if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
   if (err >= 0) posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
   if (closed >= 0) posix_spawn_file_actions_addclose(&actions, closed);
-  const tidewren::common::CStrings argv(tidewren::common::CommandLine(program, args));
+  const tidewren::sim::CStrings argv(tidewren::sim::CommandLine(program, args));
   pid_t pid = -1;
   const int result = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -126,7 +126,7 @@ BackgroundCli::BackgroundCli(const std::vector<std::string>& args, const std::st
   } else {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   }
-  const tidewren::common::CStrings argv(tidewren::common::CommandLine(TIDEWREN_CLI_EXECUTABLE, args));
+  const tidewren::sim::CStrings argv(tidewren::sim::CommandLine(TIDEWREN_CLI_EXECUTABLE, args));
   if (::posix_spawn(&pid_, TIDEWREN_CLI_EXECUTABLE, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
   if (pipeFds[0] >= 0) {

@@ -445,25 +445,41 @@ TEST(OutputFile, EachKindOfTargetIsWrittenReplacedOrRefusedAsItsKindDemands) {
 
 // A link planted by another user in a shared sticky directory (/tmp) is not
 // followed, whatever fs.protected_symlinks says: it would choose which of the
-// user's files is replaced. The user's own link there is followed.
+// user's files is replaced. A link of the user's own there is followed, and
+// so is one of the directory's owner. Writer (root here), directory owner and
+// link owner are told apart by giving the three different users.
 TEST(OutputFile, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
   if (!tidewren::testing::RunningAsRoot()) GTEST_SKIP() << "needs root to give a link to another user";
-  TempDir dir;
-  const std::string shared = dir.File("shared");
-  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
-  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
-  const std::string victim = dir.File("victim");
-  const std::string link = shared + "/out";
-  for (const uid_t owner : {tidewren::testing::kNobody, ::geteuid()}) {
-    const bool others = owner != ::geteuid();
-    SCOPED_TRACE(others ? "another user's link" : "the user's own link");
+  constexpr uid_t kThirdUser = 12345;  // needs no name
+  const uid_t writer = ::geteuid();
+  const uid_t nobody = tidewren::testing::kNobody;
+  const struct {
+    const char* name;
+    uid_t directoryOwner;
+    uid_t linkOwner;
+    bool followed;
+  } cases[] = {
+      {"another user's link", writer, nobody, false},
+      {"the user's own link", writer, writer, true},
+      {"the user's own link in another's directory", nobody, writer, true},
+      {"the directory owner's link", nobody, nobody, true},
+      {"a third user's link in another's directory", nobody, kThirdUser, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string shared = dir.File("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(shared.c_str(), c.directoryOwner, c.directoryOwner), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string victim = dir.File("victim");
     WriteFileText(victim, "precious\n");
-    ::unlink(link.c_str());
+    const std::string link = shared + "/out";
     ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
-    ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
     const Outcome refused{Step::kOpen, EACCES};
-    EXPECT_EQ(WriteInSteps(link, "dump\n"), others ? refused : kWritten);
-    EXPECT_EQ(ReadFileText(victim), others ? "precious\n" : "dump\n");
+    EXPECT_EQ(WriteInSteps(link, "dump\n"), c.followed ? kWritten : refused);
+    EXPECT_EQ(ReadFileText(victim), c.followed ? "dump\n" : "precious\n");
     EXPECT_TRUE(S_ISLNK(Lstat(link).st_mode));
   }
 }

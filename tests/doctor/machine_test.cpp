@@ -22,7 +22,7 @@ namespace tidewren::doctor {
 namespace {
 
 namespace fs = std::filesystem;
-using common::PortFacts;
+using ports::PortFacts;
 using ports::SerialPort;
 using ports::UsbAdapter;
 using testing::TempDir;
@@ -70,7 +70,7 @@ class FakeMachine : public ::testing::Test {
   // root:dialout 0660, with or without the group in this session.
   static PortFacts Dialout(bool inSession) {
     PortFacts facts;
-    facts.kind = common::PortKind::kSerialDevice;
+    facts.kind = ports::PortKind::kSerialDevice;
     facts.ownerName = "root";
     facts.groupGid = 20;
     facts.groupName = "dialout";
@@ -157,7 +157,7 @@ TEST_F(FakeMachine, APortOfAGroupTheUserIsNotInAsTheSystemDescribesIt) {
   ASSERT_EQ(::chown(file.c_str(), 0, gid), 0);
   ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0711), 0);  // nobody may pass through to it
-  machine_.describePort = [](const std::string& path) { return common::DescribePort(path); };
+  machine_.describePort = [](const std::string& path) { return ports::DescribePort(path); };
   machine_.account = {tidewren::testing::kNobody, "nobody"};
   machine_.ports = {FtdiPort()};
   const std::optional<std::string> access = tidewren::testing::RunUnprivileged([this] {

@@ -10,8 +10,8 @@
 namespace tidewren::doctor {
 namespace {
 
-using common::PortFacts;
-using common::PortKind;
+using ports::PortFacts;
+using ports::PortKind;
 
 constexpr const char* kPort = "/dev/ttyUSB0";
 constexpr UsbId kFtdi{0x0403, 0x6001};

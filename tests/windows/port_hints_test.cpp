@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "common/port_hints.h"
+#include "ports/port_hints.h"
 #include "common/system_error_text.h"
 
-namespace tidewren::common {
+namespace tidewren::ports {
 namespace {
 
 constexpr const char* kPort = "COM7";
@@ -141,4 +141,4 @@ TEST(WindowsSystemErrorText, TheSystemsOwnWordsForWin32Codes) {
 }
 
 }  // namespace
-}  // namespace tidewren::common
+}  // namespace tidewren::ports

@@ -1,13 +1,13 @@
 // The parts of the port hints that do not depend on the system's error codes.
-#include "common/port_hints.h"
+#include "ports/port_hints.h"
 
 #include <sys/stat.h>
 
 #include <cstdio>
 
-#include "common/port_hint_texts.h"
+#include "ports/port_hint_texts.h"
 
-namespace tidewren::common {
+namespace tidewren::ports {
 
 namespace hint_texts {
 
@@ -111,4 +111,4 @@ std::vector<std::string> SerialPortSuggestions(const PortFacts& facts) {
   return hints;
 }
 
-}  // namespace tidewren::common
+}  // namespace tidewren::ports

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace tidewren::common {
+namespace tidewren::sim {
 
 class CStrings {
  public:
@@ -32,4 +32,4 @@ inline std::vector<std::string> CommandLine(const std::string& program, const st
   return words;
 }
 
-}  // namespace tidewren::common
+}  // namespace tidewren::sim

@@ -1,6 +1,6 @@
 // The port hints on POSIX systems: the rules by errno value, and the facts
 // of a port from stat, the user database and /proc.
-#include "common/port_hints.h"
+#include "ports/port_hints.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -14,9 +14,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "common/port_hint_texts.h"
+#include "ports/port_hint_texts.h"
 
-namespace tidewren::common {
+namespace tidewren::ports {
 
 namespace {
 
@@ -218,4 +218,4 @@ std::vector<std::string> PortHints(const std::string& port, PortStage stage, int
   return MakePortHints(port, stage, systemError, facts);
 }
 
-}  // namespace tidewren::common
+}  // namespace tidewren::ports

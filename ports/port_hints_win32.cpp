@@ -1,14 +1,14 @@
 // The port hints on Windows: the rules by Win32 error code, and the kind of a
 // port from its name and file attributes.
-#include "common/port_hints.h"
+#include "ports/port_hints.h"
 
 #include <windows.h>
 
 #include <cctype>
 
-#include "common/port_hint_texts.h"
+#include "ports/port_hint_texts.h"
 
-namespace tidewren::common {
+namespace tidewren::ports {
 
 namespace {
 
@@ -121,4 +121,4 @@ std::vector<std::string> PortHints(const std::string& port, PortStage stage, int
   return MakePortHints(port, stage, systemError, facts);
 }
 
-}  // namespace tidewren::common
+}  // namespace tidewren::ports

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "common/port_hints.h"
+#include "ports/port_hints.h"
 
-namespace tidewren::common::hint_texts {
+namespace tidewren::ports::hint_texts {
 
 // "<port> is not a serial port (<what>)".
 std::string NotASerialPortText(const std::string& port, const std::string& what);
@@ -29,4 +29,4 @@ std::string Octal(unsigned mode);
 // An account's or a group's name in quotes: 'dialout'.
 std::string Quoted(const std::string& name);
 
-}  // namespace tidewren::common::hint_texts
+}  // namespace tidewren::ports::hint_texts

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace tidewren::common {
+namespace tidewren::ports {
 
 // What a port's path names, symlinks followed.
 enum class PortKind {
@@ -83,4 +83,4 @@ using PortLister = std::function<std::string()>;
 std::vector<std::string> PortHints(const std::string& port, PortStage stage, int systemError,
                                    const PortLister& listPorts);
 
-}  // namespace tidewren::common
+}  // namespace tidewren::ports

@@ -1,6 +1,6 @@
 // Hints for a port that failed: the rules as a table of system error, stage
 // and port facts; the kind of real paths as stat gives them.
-#include "common/port_hints.h"
+#include "ports/port_hints.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +17,7 @@
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
 
-namespace tidewren::common {
+namespace tidewren::ports {
 namespace {
 
 constexpr const char* kPort = "/dev/ttyUSB0";
@@ -291,4 +291,4 @@ TEST_F(DescribedPort, PortListIsAskedForOnlyWhenAHintShowsIt) {
 }
 
 }  // namespace
-}  // namespace tidewren::common
+}  // namespace tidewren::ports
