@@ -15,6 +15,8 @@
 namespace tidewren::ports {
 namespace {
 
+using common::SystemErrorText;
+
 constexpr const char* kPort = "COM7";
 constexpr const char* kPortsHere = "COM1, COM3";
 
