@@ -71,9 +71,8 @@ void KeepOrRelease(ComputerData* data, DiveRecord* record) {
 std::int32_t RequestDive(std::uint8_t command, bool& overflowed) {
   ResetDiveStack();
   overflowed = false;
-  link::Buffers().SendBuffer[0] = command;
-  link::Buffers().SendBuffer[1] = protocol::kCommandKey;
-  if (link::SendPacket(2) == 0) return 0;
+  const std::uint8_t request[] = {command, protocol::kCommandKey};
+  if (link::SendCommand(request) == 0) return 0;
 
   std::int64_t stacked = 0;
   std::uint8_t packet[link::kStreamPacketSize];

@@ -4,6 +4,7 @@
 #include "link/memory.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "link/protocol.h"
@@ -44,27 +45,15 @@ void PauseThenDiscard(std::int32_t milliseconds) {
   DiscardPendingInput();
 }
 
-void PutCommand(std::uint8_t command, std::uint16_t address, std::int32_t count) {
-  std::uint8_t* b = Buffers().SendBuffer;
-  b[0] = command;
-  b[1] = static_cast<std::uint8_t>(address >> 8);
-  b[2] = static_cast<std::uint8_t>(address & 0xFF);
-  b[3] = static_cast<std::uint8_t>(count);
-}
-
-// A read reply starts with the command it answers; anything else is a reply
-// shifted by a stray byte or meant for another command.
-bool ReplyEchoes(std::uint8_t command, std::uint16_t address, std::int32_t count) {
-  const std::uint8_t* r = Buffers().ReplyBuffer;
-  return r[0] == command && r[1] == static_cast<std::uint8_t>(address >> 8) &&
-         r[2] == static_cast<std::uint8_t>(address & 0xFF) && r[3] == static_cast<std::uint8_t>(count);
+// A memory command: the command byte, the address high byte first, the count.
+std::array<std::uint8_t, 4> MemoryCommand(std::uint8_t command, std::uint16_t address, std::int32_t count) {
+  return {command, static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address & 0xFF),
+          static_cast<std::uint8_t>(count)};
 }
 
 bool WriteEnable() {
-  std::uint8_t* b = Buffers().SendBuffer;
-  b[0] = protocol::kWriteEnableCommand;
-  b[1] = protocol::kCommandKey;
-  return SendPacket(2) && ReceiveReply(3);
+  const std::uint8_t enable[] = {protocol::kWriteEnableCommand, protocol::kCommandKey};
+  return SendCommand(enable) && ReceiveReply(3);
 }
 }  // namespace
 
@@ -77,15 +66,17 @@ const std::uint8_t* ReadBlock(std::int32_t address, std::int32_t count) {
     return nullptr;
   }
   PauseThenDiscard(kPauseBeforeCommandMs);
-  PutCommand(protocol::kReadCommand, at, count);
-  if (!SendPacket(4)) return nullptr;
+  const auto read = MemoryCommand(protocol::kReadCommand, at, count);
+  if (!SendCommand(read)) return nullptr;
   if (!ReceiveReply(count + 5)) return nullptr;
-  if (!ReplyEchoes(protocol::kReadCommand, at, count)) {
+  // A read reply starts with the command it answers; anything else is a
+  // reply shifted by a stray byte or meant for another command.
+  if (!Reply(count + 5).StartsWith(read)) {
     trace::Note("bad command echo");
     SetError(SAPI_ERROR_BAD_COMMAND_ECHO);
     return nullptr;
   }
-  return Buffers().ReplyBuffer + kReadReplyHeader;
+  return Reply(count + 5).bytes + kReadReplyHeader;
 }
 
 }  // namespace tidewren::link
@@ -137,11 +128,10 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_Write_Memory(int32_t address, const uint8_t* 
   PauseThenDiscard(kPauseBeforeCommandMs);
   if (!WriteEnable()) return 0;
   PauseThenDiscard(kPauseBeforeWriteMs);
-  PutCommand(protocol::kWriteCommand, at, count);
-  std::copy_n(source, count, Buffers().SendBuffer + 4);
-  if (!SendPacket(count + 4)) return 0;
+  const auto write = MemoryCommand(protocol::kWriteCommand, at, count);
+  if (!SendCommand(write, {source, static_cast<std::size_t>(count)})) return 0;
   if (!ReceiveReply(5)) return 0;
-  if (Buffers().ReplyBuffer[3] != static_cast<std::uint8_t>(count)) {
+  if (Reply(5)[3] != static_cast<std::uint8_t>(count)) {
     SetError(SAPI_ERROR_DATA_MISMATCH);
     return 0;
   }

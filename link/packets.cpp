@@ -77,6 +77,25 @@ std::int32_t SetLineDirection(std::int32_t direction) {
   return 1;
 }
 
+std::int32_t SendCommand(std::span<const std::uint8_t> command, std::span<const std::uint8_t> data) {
+  const std::size_t length = command.size() + data.size();
+  if (length + 1 > static_cast<std::size_t>(kSendBufferSize)) {
+    sAPI_ClearError();
+    SetError(SAPI_ERROR_WRITE);
+    return 0;
+  }
+  std::uint8_t* b = Buffers().SendBuffer;
+  std::copy(command.begin(), command.end(), b);
+  std::copy(data.begin(), data.end(), b + command.size());
+  return SendPacket(static_cast<std::int32_t>(length));
+}
+
+bool ReplyView::StartsWith(std::span<const std::uint8_t> head) const {
+  return static_cast<std::size_t>(length) >= head.size() && std::equal(head.begin(), head.end(), bytes);
+}
+
+ReplyView Reply(std::int32_t length) { return {Buffers().ReplyBuffer, length}; }
+
 std::int32_t SendPacket(std::int32_t length) {
   const std::uint8_t checksum = PacketChecksum(Buffers().SendBuffer, length);
   sAPI_ClearError();

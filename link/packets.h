@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "link/trace.h"
 
@@ -23,7 +24,24 @@ PacketBuffers& Buffers();
 
 std::uint8_t PacketChecksum(const std::uint8_t* bytes, std::int32_t count);
 std::int32_t SetLineDirection(std::int32_t direction);
+// Frames a packet: the command's bytes, then its data, then the checksum, in
+// the send buffer; then sends it (SendPacket). Every command of the link goes
+// out through here. 0 with SAPI_ERROR_WRITE when it would not fit.
+std::int32_t SendCommand(std::span<const std::uint8_t> command, std::span<const std::uint8_t> data = {});
+// Sends the first `length` bytes of the send buffer with their checksum.
 std::int32_t SendPacket(std::int32_t length);
+
+// A reply as it came, a view of the reply buffer: valid until the next exchange.
+struct ReplyView {
+  const std::uint8_t* bytes = nullptr;
+  std::int32_t length = 0;
+
+  std::uint8_t operator[](std::int32_t i) const { return bytes[i]; }
+  // True when the reply begins with these bytes (a read's reply echoes its command).
+  bool StartsWith(std::span<const std::uint8_t> head) const;
+};
+// The reply buffer's first `length` bytes.
+ReplyView Reply(std::int32_t length);
 std::int32_t ReceiveReply(std::int32_t length);
 // How a fixed-length reply ended, and how many of its bytes came.
 struct ReplyReceipt {

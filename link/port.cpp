@@ -198,16 +198,14 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_InterfacePresent(void) {
                                 static_cast<std::uint8_t>(protocol::kProbeAddress & 0xFF),
                                 protocol::kProbeCount};
   Port().ProbedModel = -1;
-  std::copy(std::begin(probe), std::end(probe), Buffers().SendBuffer);
-  if (!SendPacket(4)) {
+  if (!SendCommand(probe)) {
     NotifyProbe(SAPI_PROBE_LINE_FAILED);
     return 0;
   }
   ReplyReceipt receipt;
   if (ReceiveReply(kProbeReplyLength, receipt)) {
-    if (std::equal(std::begin(probe), std::end(probe), Buffers().ReplyBuffer)) {
-      Port().ProbedModel = Buffers().ReplyBuffer[std::size(probe)];
-    }
+    const ReplyView reply = Reply(kProbeReplyLength);
+    if (reply.StartsWith(probe)) Port().ProbedModel = reply[static_cast<std::int32_t>(std::size(probe))];
     NotifyProbe(SAPI_PROBE_ANSWERED);
     return 1;
   }

@@ -12,6 +12,7 @@ namespace {
 using link::PacketChecksum;
 using link::ReceiveReply;
 using link::ReceiveStreamPacket;
+using link::SendCommand;
 using link::SendPacket;
 using protocol::kByteTimeNs;
 
@@ -68,6 +69,23 @@ TEST_F(SendPacketTest, FramesTurnsTheLineAndPausesBeforeReceiving) {
   // Only the direction changes in the working settings.
   auto expected = link::Port().LineSettings;
   EXPECT_EQ(t[5].settings, expected);
+}
+
+// SendCommand frames a command and its data with the checksum, and refuses
+// a packet that would not fit the send buffer before anything goes out.
+TEST_F(SendPacketTest, ACommandIsFramedWithItsDataAndChecksum) {
+  const std::uint8_t write[] = {0x06, 0x00, 0x40, 0x02};
+  const std::uint8_t data[] = {0x12, 0x34};
+  ASSERT_EQ(SendCommand(write, data), 1);
+  ASSERT_EQ(Calls(Op::kWrite).size(), 1u);
+  EXPECT_EQ(Calls(Op::kWrite)[0].bytes, (Bytes{0x06, 0x00, 0x40, 0x02, 0x12, 0x34, 0x06 ^ 0x40 ^ 0x02 ^ 0x12 ^ 0x34}));
+
+  sim.ClearTrace();
+  const std::uint8_t header[] = {0x06, 0x00, 0x40, 36};
+  const std::uint8_t tooMuch[36] = {};
+  EXPECT_EQ(SendCommand(header, tooMuch), 0);
+  EXPECT_EQ(sAPI_Error(), SAPI_ERROR_WRITE);
+  EXPECT_TRUE(Calls(Op::kWrite).empty());
 }
 
 TEST_F(SendPacketTest, PauseFollowsTheDelayAndNeverGoesNegative) {
