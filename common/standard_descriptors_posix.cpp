@@ -1,18 +1,5 @@
 #include "common/standard_descriptors.h"
 
-#ifdef _WIN32
-
-namespace tidewren::common {
-
-// There the serial port is a Win32 handle, never a C runtime descriptor:
-// nothing to guard.
-StandardDescriptors OpenStandardDescriptors() { return {}; }
-StandardDescriptors StandardDescriptorsAtStart() { return {}; }
-
-}  // namespace tidewren::common
-
-#else
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -47,5 +34,3 @@ StandardDescriptors OpenStandardDescriptors() {
 StandardDescriptors StandardDescriptorsAtStart() { return g_atStart; }
 
 }  // namespace tidewren::common
-
-#endif

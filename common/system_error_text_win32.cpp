@@ -1,14 +1,8 @@
 #include "common/system_error_text.h"
 
-#ifdef _WIN32
 #include <windows.h>
-#else
-#include <cstring>
-#endif
 
 namespace tidewren::common {
-
-#ifdef _WIN32
 
 std::string SystemErrorText(unsigned code) {
   char* buffer = nullptr;
@@ -22,11 +16,5 @@ std::string SystemErrorText(unsigned code) {
   }
   return text.empty() ? "system error " + std::to_string(code) : text;
 }
-
-#else
-
-std::string SystemErrorText(unsigned code) { return std::strerror(static_cast<int>(code)); }
-
-#endif
 
 }  // namespace tidewren::common
