@@ -5,7 +5,9 @@
 #   build-fuzz/fuzz/fuzz_dump_reader -dict=fuzz/dump_reader.dict -max_len=70000 CORPUS_DIR
 find_package(nlohmann_json 3 REQUIRED)
 tidewren_sources_of(dump_reader_sources tidewren_cli_dump)
-add_executable(fuzz_dump_reader ${CMAKE_CURRENT_LIST_DIR}/dump_reader_fuzzer.cpp ${dump_reader_sources})
+# The dump names model codes as the procedures do (the rest of that library calls the link).
+add_executable(fuzz_dump_reader ${CMAKE_CURRENT_LIST_DIR}/dump_reader_fuzzer.cpp ${dump_reader_sources}
+  ${PROJECT_SOURCE_DIR}/procedures/model_code.cpp)
 target_include_directories(fuzz_dump_reader PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/link/include)
 target_link_libraries(fuzz_dump_reader PRIVATE nlohmann_json::nlohmann_json)
 set(dump_reader_flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
