@@ -120,10 +120,13 @@ Failure DeviceModel(LinkSession& link, Held& held, std::uint8_t& model) {
   return {};
 }
 
+// Whether the dive computer must hold the model code a backup names.
+enum class ModelRule { kAny, kTheBackups };
+
 // undo writes a backup back only onto a dive computer that holds the model
 // code the backup was made for, unless --force.
-Failure CheckModel(const Invocation& in, LinkSession& link, const Dump& dump, Held& held) {
-  if (in.command != FindCommand("undo") || in.force) return {};
+Failure CheckModel(ModelRule rule, const Invocation& in, LinkSession& link, const Dump& dump, Held& held) {
+  if (rule == ModelRule::kAny || in.force) return {};
   std::uint8_t model = 0;
   if (Failure f = DeviceModel(link, held, model); f.failed()) return f;
   if (model == dump.backup->model) return {};
@@ -177,7 +180,7 @@ Failure Verify(LinkSession& link, const std::vector<MemoryBlock>& blocks) {
 std::string Plural(std::size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
 // What restore and undo share: compare, ask, back up, upload, verify.
-Failure WriteBack(const Invocation& in, Console& console, const Dump& dump) {
+Failure WriteBack(const Invocation& in, Console& console, const Dump& dump, ModelRule rule) {
   const char* command = in.command->name;
   if (!in.yes && !IsTerminal(stdin)) {
     return UsageFailure(std::string(command) +
@@ -189,7 +192,7 @@ Failure WriteBack(const Invocation& in, Console& console, const Dump& dump) {
   if (Failure f = link.Open(in.port, in.delay); f.failed()) return f;
   Held held;
   if (Failure f = ReadHeld(link, dump, held); f.failed()) return f;
-  if (Failure f = CheckModel(in, link, dump, held); f.failed()) return f;
+  if (Failure f = CheckModel(rule, in, link, dump, held); f.failed()) return f;
 
   const std::vector<Change> changes = Changes(held, dump);
   if (changes.empty()) {
@@ -258,7 +261,7 @@ Failure RunRestore(const Invocation& in, Console& console) {
   Dump dump;
   std::string error;
   if (!LoadDump(in.dumpFile, dump, error)) return UsageFailure(error);
-  return WriteBack(in, console, dump);
+  return WriteBack(in, console, dump, ModelRule::kAny);
 }
 
 Failure RunUndo(const Invocation& in, Console& console) {
@@ -266,7 +269,7 @@ Failure RunUndo(const Invocation& in, Console& console) {
   std::string path;
   if (Failure f = ChooseBackup(in.backupName, console, dump, path); f.failed()) return f;
   console.Status("Writing back " + path + " (made by " + dump.backup->command + " at " + dump.backup->time + ")");
-  return WriteBack(in, console, dump);
+  return WriteBack(in, console, dump, ModelRule::kTheBackups);
 }
 
 }  // namespace tidewren::cli
