@@ -200,7 +200,7 @@ address must lie in 0x1E to 0x70. Prints nothing unless --json is given.
         .synopsis = "dives --port PORT",
         .summary = "download the logged dives as JSON",
         .words = {},
-        .help = R"TXT(Usage: tidewren-cli dives --port PORT [--delay N] [--output FILE]
+        .help = R"TXT(Usage: tidewren-cli dives --port PORT [--delay N] [--output FILE] [--json]
 
 Downloads every logged dive and writes them as JSON: "complete", "count" and
 "dives", each dive with its header, profile and trailer in hex and their
@@ -216,7 +216,7 @@ is then a member of the same document.
         .synopsis = "dump --port PORT",
         .summary = "download memory 0 to 112 as a dump file (JSON)",
         .words = {},
-        .help = R"TXT(Usage: tidewren-cli dump --port PORT [--extended] [--delay N] [--output FILE]
+        .help = R"TXT(Usage: tidewren-cli dump --port PORT [--extended] [--delay N] [--output FILE] [--json]
 
 Downloads the dive computer's memory and writes it as a dump file: the plain
 form holds 0x1E to 0x4B and 0x53 to 0x70, the extended form (--extended) all of
