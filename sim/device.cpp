@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sim/checksum.h"
+
 namespace tidewren::sim {
 
 namespace {
@@ -76,8 +78,20 @@ void Device::Handle(const Command& command) {
   if (!IsCommand(command.kind) || Suppressed(command)) return;
   std::vector<Packet> packets = Answer(command);
   if (packets.empty()) return;
+  if (command.IsProbe() && wrongEchoesSent_ < options_.faults.wrongProbeEchoes) {
+    ++wrongEchoesSent_;
+    EchoAnotherAddress(packets.front());
+  }
   pending_.push_back({command.endNs, std::move(packets)});
   SchedulePending();
+}
+
+void Device::EchoAnotherAddress(Packet& reply) {
+  std::vector<std::uint8_t>& b = reply.bytes;
+  if (b.size() < 4) return;
+  b[2] = static_cast<std::uint8_t>(b[2] + 1);
+  b.back() = XorOf(std::span<const std::uint8_t>(b.data(), b.size() - 1));
+  reply.meaning += ", echoing another address";
 }
 
 bool Device::Suppressed(const Command& command) {

@@ -87,6 +87,8 @@ class Device {
   void Forget();
   void Handle(const Command& command);
   bool Suppressed(const Command& command);
+  // Turns a read reply into one that echoes the next address (checksum kept right).
+  static void EchoAnotherAddress(Packet& reply);
   std::vector<Packet> Answer(const Command& command);
   std::vector<Packet> StoreWrite(const Command& command);
   std::vector<Packet> DiveAnswer(std::uint8_t request, std::size_t index);
@@ -107,6 +109,7 @@ class Device {
   bool fallenSilent_ = false;
   std::size_t nextDive_ = 0;
   int probesSeen_ = 0;
+  int wrongEchoesSent_ = 0;
   int answersStarted_ = 0;
 
   bool rtsRaised_ = false;

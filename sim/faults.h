@@ -14,6 +14,9 @@ struct Faults {
   bool silent = false;
   // Probes (reads of one byte at 0x24) before the k-th go unanswered; 0 or 1: all answered.
   int answerFromProbe = 0;
+  // The first k answers to a read of one byte at 0x24 (the probe, or any such
+  // read) echo address 0x25, with a checksum to match; 0: none.
+  int wrongProbeEchoes = 0;
   // The n-th answer carries a wrong checksum (its last byte inverted); 0: off.
   int badChecksumAnswer = 0;
   // Write replies repeat the count plus one (with a matching checksum); the

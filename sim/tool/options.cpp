@@ -111,6 +111,8 @@ std::vector<OptionEntry> Entries(SimOptions& o) {
       {"silent", nullptr, "fault: never answer", Flag(f.silent)},
       {"answer-from-probe", "K", "fault: leave probes (reads of 1 byte at 0x24) unanswered before the K-th",
        Number(f.answerFromProbe, 0, 1'000'000)},
+      {"wrong-probe-echo", "K", "fault: the first K answers to a read of 1 byte at 0x24 echo address 0x25",
+       Number(f.wrongProbeEchoes, 0, 1'000'000)},
       {"bad-checksum", "N", "fault: the N-th answer (counting every reply and dive packet from 1) has a wrong checksum",
        Number(f.badChecksumAnswer, 0, INT32_MAX)},
       {"wrong-write-count", nullptr, "fault: write replies carry the count plus one (the bytes are stored)",

@@ -111,6 +111,31 @@ TEST_F(CliOnPty, SetModelIsNotFinishedUntilTheByteReadsBackAsWritten) {
   }
 }
 
+// probe takes the model code from the probe's reply; when that reply echoed
+// another address it reads 0x24 on its own, and a failure of that read ends
+// the command (exit 5) with nothing on standard output.
+TEST_F(CliOnPty, ProbeReadsTheModelCodeItselfWhenTheProbesReplyWasNoReadingOfIt) {
+  const struct {
+    const char* wrongEchoes;
+    int exitCode;
+    std::string out;
+    std::string error;
+  } cases[] = {
+      {"1", 0, "Gekko\n", ""},
+      {"2", 5, "", "tidewren-cli: reading the model code at 0x24: Bad Command Echo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wrongEchoes);
+    SimProcess sim(SimArgs({"--model", "gekko", "--wrong-probe-echo", c.wrongEchoes}));
+    const ProcessResult r = RunCli({"probe", "--port", sim.port()});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    if (!c.error.empty()) {
+      EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    }
+  }
+}
+
 TEST_F(CliOnPty, ReadAndWriteRoundTripWithAndWithoutExtendedAccess) {
   SimProcess sim(SimArgs({}));
   ProcessResult r = RunCli({"write", "--port", sim.port(), "0x40", "12", "34", "0xAB"});
