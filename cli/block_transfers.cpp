@@ -18,8 +18,9 @@ bool ReadBlocks(LinkSession& link, const char* label, const std::vector<MemoryBl
     const int count = static_cast<int>(block.bytes.size());
     read = sAPI_Read_Memory(block.address, block.bytes.data(), count) == count && sAPI_Error() == SAPI_ERROR_NONE;
     if (!read) break;
-    const std::map<std::uint16_t, std::uint8_t> got = JoinBlocks({block});
-    bytes.insert(got.begin(), got.end());
+    for (std::size_t i = 0; i < block.bytes.size(); ++i) {
+      bytes[static_cast<std::uint16_t>(block.address + i)] = block.bytes[i];
+    }
     link.StepProgress();
   }
   link.EndProgress();

@@ -51,9 +51,9 @@ std::map<std::uint16_t, std::uint8_t> DumpImage(const Dump& dump) {
   return image;
 }
 
-std::vector<Change> Changes(const Held& device, const Dump& dump) {
+std::vector<Change> Changes(const Held& device, const std::map<std::uint16_t, std::uint8_t>& image) {
   std::vector<Change> changes;
-  for (const auto& [a, after] : DumpImage(dump)) {
+  for (const auto& [a, after] : image) {
     const std::uint8_t before = device.bytes.at(a);
     if (before != after) changes.push_back({a, before, after});
   }
@@ -62,10 +62,11 @@ std::vector<Change> Changes(const Held& device, const Dump& dump) {
 
 // What the upload writes: the fewest blocks of the dump's bytes that hold
 // every change, and nothing outside the dump's addresses.
-std::vector<MemoryBlock> BlocksToWrite(const Dump& dump, const std::vector<Change>& changes) {
+std::vector<MemoryBlock> BlocksToWrite(const std::map<std::uint16_t, std::uint8_t>& image,
+                                       const std::vector<Change>& changes) {
   std::vector<std::uint16_t> changed;
   for (const Change& c : changes) changed.push_back(c.address);
-  return BlocksHolding(DumpImage(dump), changed);
+  return BlocksHolding(image, changed);
 }
 
 std::string ChangesText(const std::vector<Change>& changes) {
@@ -194,7 +195,8 @@ Failure WriteBack(const Invocation& in, Console& console, const Dump& dump, Mode
   if (Failure f = ReadHeld(link, dump, held); f.failed()) return f;
   if (Failure f = CheckModel(rule, in, link, dump, held); f.failed()) return f;
 
-  const std::vector<Change> changes = Changes(held, dump);
+  const std::map<std::uint16_t, std::uint8_t> image = DumpImage(dump);
+  const std::vector<Change> changes = Changes(held, image);
   if (changes.empty()) {
     console.Status("Nothing to change: the dive computer holds this dump already");
     return in.json ? WriteResult("", ChangesJson(dump, changes, false, "")) : Failure{};
@@ -207,7 +209,7 @@ Failure WriteBack(const Invocation& in, Console& console, const Dump& dump, Mode
     return {ExitCode::kFailed, std::string(command) + " cancelled; nothing was written", {}};
   }
 
-  const std::vector<MemoryBlock> blocks = BlocksToWrite(dump, changes);
+  const std::vector<MemoryBlock> blocks = BlocksToWrite(image, changes);
   std::string backup;
   if (Failure f = BackUp(in, console, link, dump, held, blocks, backup); f.failed()) return f;
   if (!WriteBlocks(link, "writing", blocks)) {
