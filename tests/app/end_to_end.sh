@@ -5,7 +5,7 @@
 # closes, and the emulator's saved memory must then hold 0x0A at 0x24.
 #
 # Usage: end_to_end.sh TIDEWREN TIDEWREN-SIM [SCREENSHOT.png]
-# Runs under Xvfb when xvfb-run is there, else on the offscreen platform.
+# Runs under Xvfb when it is there, else on the offscreen platform.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/sim-port.sh"
 # fail_if_children_left; its fail() is replaced by this script's own below.
@@ -41,8 +41,8 @@ printf '[General]\nDelay=6\nDirection=1\nPort=%s\n' "$port" >"$XDG_CONFIG_HOME/V
 
 run=(env TIDEWREN_AUTOPRESS=1)
 [[ -n $screenshot ]] && run+=(TIDEWREN_AUTOPRESS_SCREENSHOT="$screenshot")
-if command -v xvfb-run >/dev/null; then
-  run=(xvfb-run -a -s "-screen 0 1024x768x24" "${run[@]}")
+if command -v Xvfb >/dev/null; then
+  run=("$(dirname "$0")/../support/on_x_server.sh" 1024x768 "${run[@]}")
 else
   run+=(QT_QPA_PLATFORM=offscreen)
 fi

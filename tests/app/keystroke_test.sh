@@ -44,11 +44,7 @@ export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan_suppressions.txt"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/Varnholt"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-wait_until test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -n 1 "$work/display")
-unset WAYLAND_DISPLAY
+start_x_server "$work" || fail "Xvfb did not start"
 
 start_sim "$sim" "$work" --model gekko --dives 0 --drop-writes --save "$work/memory.bin" ||
   fail "tidewren-sim ended early or printed no port"

@@ -23,7 +23,7 @@ window_geometry() {
   return 1
 }
 
-# Run as `real_screens_test.sh --measure TIDEWREN WORK` inside xvfb-run:
+# Run as `real_screens_test.sh --measure TIDEWREN WORK` on an X server:
 # starts the window, writes its place to WORK/geometry, ends it.
 measure() {
   local app=$1 work=$2
@@ -68,7 +68,7 @@ no_display "unreachable display" DISPLAY=:87
 
 # ---- Screens of several sizes -----------------------------------------------
 
-for tool in xvfb-run xwininfo; do
+for tool in Xvfb xwininfo; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh --tests installs it)"
 done
 ((failures == 0)) || exit 1
@@ -76,7 +76,7 @@ done
 check_screen() {  # check_screen NAME SCREEN-WxH SCALE EXPECTED-X-Y|any
   local name=$1 screen=$2 scale=$3 expected=$4 x y w h sw sh
   rm -rf "$XDG_CONFIG_HOME"/* "$work/geometry"
-  xvfb-run -a -s "-screen 0 ${screen}x24" env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" \
+  "$(dirname "$0")/../support/on_x_server.sh" "$screen" env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" \
     bash "$0" --measure "$app" "$work" >"$work/xvfb.log" 2>&1
   read -r x y w h <"$work/geometry" 2>/dev/null
   [[ ${x:-none} != none && -n ${h:-} ]] || { fail "$name: the window was not mapped: $(cat "$work/xvfb.log" "$work/app.err" 2>/dev/null)"; return; }

@@ -40,7 +40,7 @@ die() {
 note() { echo "-- $*"; }
 
 for tool in dpkg-buildpackage dpkg-deb lintian cmake pkg-config cc readelf ldd \
-    desktop-file-validate appstreamcli xvfb-run; do
+    desktop-file-validate appstreamcli Xvfb; do
   command -v "$tool" >/dev/null ||
     die "$tool is missing (scripts/install-deps.sh --package installs what the package test needs)"
 done

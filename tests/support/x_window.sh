@@ -32,3 +32,14 @@ search_once() {  # search_once EXCEPT
 find_window() {  # find_window [EXCEPT]
   wait_until search_once "${1:-none}"
 }
+# Starts an X server of its own on the first free display and exports
+# DISPLAY; sets xvfb_pid. The server picks its display number itself
+# (-displayfd), so X servers started side by side never race for one, as
+# xvfb-run -a can.
+start_x_server() {  # start_x_server WORK-DIR [SCREEN-WxH]
+  Xvfb -displayfd 3 -screen 0 "${2:-1024x768}x24" -nolisten tcp 3>"$1/display" 2>/dev/null &
+  xvfb_pid=$!
+  wait_until test -s "$1/display" || return 1
+  export DISPLAY=:$(head -n 1 "$1/display")
+  unset WAYLAND_DISPLAY
+}

@@ -83,10 +83,7 @@ wait_for_line() {  # wait_for_line FILE LINE
 statuses() { sed -n 's/^status: //p' "$1" | tr -d '\r'; }
 
 # --- the X server and the emulator ---------------------------------------
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-wait_until test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -n 1 "$work/display")
+start_x_server "$work" || fail "Xvfb did not start"
 
 start_emulator() {  # start_emulator MODEL [OPTION...]: on COM5, in place of one that runs
   local model=$1
