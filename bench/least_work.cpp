@@ -3,7 +3,7 @@
 #include <array>
 
 #include "link/protocol.h"
-#include "link/link_state.h"
+#include "link/pauses.h"
 #include "procedures/model_change.h"
 #include "tidewren/sapi.h"
 

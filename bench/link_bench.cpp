@@ -21,7 +21,7 @@
 #include "bench_run.h"
 #include "cli_bench.h"
 #include "link/protocol.h"
-#include "link/link_state.h"
+#include "link/link_reset.h"
 #include "protocol_floor.h"
 #include "sim/dive_log.h"
 #include "sim/process/sim_process.h"

@@ -1,7 +1,7 @@
 #include "protocol_floor.h"
 
 #include "link/protocol.h"
-#include "link/link_state.h"
+#include "link/link_reset.h"
 #include "link/serial/simulated_backend.h"
 #include "sim/device.h"
 #include "sim/device_peer.h"

@@ -8,7 +8,7 @@
 #include "divedata/dive_state.h"
 #include "link/protocol.h"
 #include "link/error_state.h"
-#include "link/link_state.h"
+#include "link/pauses.h"
 #include "link/notify.h"
 #include "link/packets.h"
 #include "tidewren/sapi.h"

@@ -1,6 +1,6 @@
 #include "divedata/dive_state.h"
 
-#include "link/link_state.h"
+#include "link/link_reset.h"
 
 namespace tidewren::divedata {
 

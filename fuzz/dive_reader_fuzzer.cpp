@@ -13,7 +13,7 @@
 #include "divedata/dive_stack.h"
 #include "fuzz_line.h"
 #include "divedata/dive_state.h"
-#include "link/link_state.h"
+#include "link/link_reset.h"
 
 using namespace tidewren;
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "link/link_state.h"
+#include "link/link_reset.h"
 #include "tidewren/sapi.h"
 
 namespace tidewren::fuzz {

@@ -4,7 +4,7 @@
 
 #include <iterator>
 
-#include "link/link_state.h"
+#include "link/serial_service.h"
 #include "tidewren/sapi.h"
 
 namespace tidewren::link {

@@ -9,7 +9,7 @@
 
 #include "link/protocol.h"
 #include "link/error_state.h"
-#include "link/link_state.h"
+#include "link/pauses.h"
 #include "link/notify.h"
 #include "link/packets.h"
 #include "link/port.h"

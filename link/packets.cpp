@@ -6,8 +6,9 @@
 
 #include "link/protocol.h"
 #include "link/error_state.h"
-#include "link/link_state.h"
-#include "link/port.h"
+#include "link/serial_service.h"
+#include "link/pauses.h"
+#include "link/connection.h"
 #include "link/trace.h"
 #include "tidewren/sapi.h"
 

@@ -8,18 +8,14 @@
 
 #include "link/protocol.h"
 #include "link/error_state.h"
-#include "link/link_state.h"
+#include "link/serial_service.h"
+#include "link/pauses.h"
 #include "link/notify.h"
 #include "link/packets.h"
 #include "link/trace.h"
 #include "tidewren/sapi.h"
 
 namespace tidewren::link {
-
-PortState& Port() {
-  static PortState state;
-  return state;
-}
 
 
 namespace {

@@ -5,7 +5,7 @@
 #include "link/trace.h"
 
 #include "link/protocol.h"
-#include "link/link_state.h"
+#include "link/serial_service.h"
 #include "link/trace_file.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "link/link_state.h"
+#include "link/link_reset.h"
 #include "tests/support/file_contents.h"
 #include "sim/process/sim_process.h"
 #include "tests/support/temp_dir.h"

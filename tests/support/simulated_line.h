@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "link/link_state.h"
+#include "link/link_reset.h"
 #include "link/serial/simulated_backend.h"
 #include "sim/device.h"
 #include "sim/device_peer.h"

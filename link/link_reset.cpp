@@ -1,29 +1,18 @@
-#include "link/link_state.h"
+#include "link/link_reset.h"
 
+#include "link/connection.h"
 #include "link/error_state.h"
 #include "link/memory.h"
 #include "link/notify.h"
 #include "link/packets.h"
-#include "link/port.h"
 #include "link/serial/stop_request.h"
-#include "link/trace.h"
+#include "link/serial_service.h"
 
 namespace tidewren::link {
 
 namespace {
-serial::Backend* backendInForce = nullptr;
 std::uint64_t resets = 0;
 }  // namespace
-
-serial::Backend& Serial() {
-  if (backendInForce == nullptr) backendInForce = &serial::OperatingSystemBackend();
-  return *backendInForce;
-}
-
-void Pause(std::int32_t milliseconds) {
-  trace::Pause(milliseconds);
-  Serial().Pause(milliseconds);
-}
 
 void ResetLinkState(serial::Backend* backend) {
   Errors() = ErrorState{};
@@ -31,7 +20,7 @@ void ResetLinkState(serial::Backend* backend) {
   Notices() = Notifications{};
   Port() = PortState{};
   Memory() = MemoryAccess{};
-  backendInForce = backend;
+  SelectSerial(backend);
   ++resets;
   serial::ClearStop();
 }
