@@ -37,7 +37,9 @@ namespace tidewren::common {
 //   the same way and the link stays (see Open for why). On POSIX systems a
 //   link in a sticky directory that everyone may write (/tmp) is followed
 //   only when it is the user's own or the directory owner's, else EACCES, so
-//   that another user's planted link cannot choose what is written.
+//   that another user's planted link cannot choose what is written. This
+//   holds for every link the path goes through, a directory's on the way
+//   ("/tmp/d/FILE" with d a link) and those a link's target goes through.
 // - a directory: refused (kIsADirectory).
 // - anything else (character device, FIFO, block device, a symbolic link to
 //   one): opened for writing where it is, never created, never made the

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "common/atomic_file.h"
 #include "common/standard_descriptors.h"
@@ -179,11 +181,70 @@ int SyncDirectoryOf(const std::string& path) {
 // is followed only when it is the user's own or the directory owner's.
 // Otherwise another user could plant a link at the name and choose which of
 // this user's files is replaced, or which device is written.
-bool LinkMayBeFollowed(const std::string& path, const struct stat& link) {
+bool LinkMayBeFollowed(const std::string& directory, const struct stat& link) {
   struct stat dir {};
-  if (::stat(DirectoryOf(path).c_str(), &dir) != 0) return false;
+  if (::stat(directory.c_str(), &dir) != 0) return false;
   const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
   return !shared || link.st_uid == ::geteuid() || link.st_uid == dir.st_uid;
+}
+
+// The most links one path may go through, as the kernel counts (ELOOP).
+constexpr int kMostLinksFollowed = 40;
+
+// Puts the components of `path` on `pending`, the first on top.
+void PushComponents(const std::string& path, std::vector<std::string>& pending) {
+  std::size_t end = path.size();
+  while (end > 0) {
+    const std::size_t slash = path.rfind('/', end - 1);
+    const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
+    if (end > begin) pending.push_back(path.substr(begin, end - begin));
+    if (slash == std::string::npos) break;
+    end = slash;
+  }
+}
+
+// Walks `path` as the kernel resolves it, every symbolic link on the way
+// included (a directory's, and those its target goes through), and applies
+// LinkMayBeFollowed to each: a link another user planted in /tmp as "d"
+// must not send "/tmp/d/FILE" into /etc. Returns 0, EACCES for a link that
+// may not be followed, ELOOP, or errno of a step that failed otherwise. The
+// walk ends where the path stops existing: nothing there is followed.
+int CheckLinksAlong(const std::string& path) {
+  std::string current;
+  if (path.empty() || path.front() != '/') {
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return errno;
+    current = cwd;
+  }
+  std::vector<std::string> pending;
+  PushComponents(path, pending);
+  int linksFollowed = 0;
+  while (!pending.empty()) {
+    const std::string component = std::move(pending.back());
+    pending.pop_back();
+    if (component == ".") continue;
+    if (component == "..") {  // `current` holds no link, so its parent is its text's
+      current = DirectoryOf(current.empty() ? "/" : current);
+      if (current == "/") current.clear();
+      continue;
+    }
+    const std::string next = current + "/" + component;
+    struct stat entry {};
+    if (::lstat(next.c_str(), &entry) != 0) return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    if (!S_ISLNK(entry.st_mode)) {
+      current = next;
+      continue;
+    }
+    if (!LinkMayBeFollowed(current.empty() ? "/" : current, entry)) return EACCES;
+    if (++linksFollowed > kMostLinksFollowed) return ELOOP;
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(next.c_str(), target, sizeof target - 1);
+    if (length < 0) return errno;
+    const std::string to(target, static_cast<std::size_t>(length));
+    if (!to.empty() && to.front() == '/') current.clear();
+    PushComponents(to, pending);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -206,9 +267,9 @@ void OutputFile::Discard() {
 int OutputFile::Open(const std::string& path) {
   Discard();
   if (path.empty()) return ENOENT;
+  if (const int refused = CheckLinksAlong(path); refused != 0) return refused;
   struct stat link {};
   const bool isLink = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-  if (isLink && !LinkMayBeFollowed(path, link)) return EACCES;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     if (errno != ENOENT) return errno;
@@ -274,6 +335,7 @@ int OutputFile::Open(const std::string& path) {
 int OutputFile::OpenNew(const std::string& path) {
   Discard();
   if (path.empty()) return ENOENT;
+  if (const int refused = CheckLinksAlong(DirectoryOf(path)); refused != 0) return refused;
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) return EEXIST;
   if (errno != ENOENT) return errno;

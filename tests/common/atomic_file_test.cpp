@@ -447,7 +447,11 @@ TEST(OutputFile, EachKindOfTargetIsWrittenReplacedOrRefusedAsItsKindDemands) {
 // followed, whatever fs.protected_symlinks says: it would choose which of the
 // user's files is replaced. A link of the user's own there is followed, and
 // so is one of the directory's owner. Writer (root here), directory owner and
-// link owner are told apart by giving the three different users.
+// link owner are told apart by giving the three different users. The rule
+// holds wherever the link is on the path: the file named, a directory on the
+// way ("shared/d/out", d a link to another directory), or a link reached
+// through the user's own link elsewhere ("own/out", own -> shared/d); and for
+// a new file (OpenNew) as for a replaced one.
 TEST(OutputFile, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
   if (!tidewren::testing::RunningAsRoot()) GTEST_SKIP() << "needs root to give a link to another user";
   constexpr uid_t kThirdUser = 12345;  // needs no name
@@ -458,29 +462,57 @@ TEST(OutputFile, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
     uid_t directoryOwner;
     uid_t linkOwner;
     bool followed;
-  } cases[] = {
+  } owners[] = {
       {"another user's link", writer, nobody, false},
       {"the user's own link", writer, writer, true},
       {"the user's own link in another's directory", nobody, writer, true},
       {"the directory owner's link", nobody, nobody, true},
       {"a third user's link in another's directory", nobody, kThirdUser, false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    const std::string shared = dir.File("shared");
-    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
-    ASSERT_EQ(::chown(shared.c_str(), c.directoryOwner, c.directoryOwner), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
-    const std::string victim = dir.File("victim");
-    WriteFileText(victim, "precious\n");
-    const std::string link = shared + "/out";
-    ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
-    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
-    const Outcome refused{Step::kOpen, EACCES};
-    EXPECT_EQ(WriteInSteps(link, "dump\n"), c.followed ? kWritten : refused);
-    EXPECT_EQ(ReadFileText(victim), c.followed ? "dump\n" : "precious\n");
-    EXPECT_TRUE(S_ISLNK(Lstat(link).st_mode));
+  enum class Place { kFileNamed, kDirectoryOnTheWay, kBehindTheUsersOwnLink };
+  const struct {
+    const char* name;
+    Place place;
+  } places[] = {
+      {"the file named", Place::kFileNamed},
+      {"a directory on the way", Place::kDirectoryOnTheWay},
+      {"behind the user's own link", Place::kBehindTheUsersOwnLink},
+  };
+  const Outcome refused{Step::kOpen, EACCES};
+  for (const auto& place : places) {
+    for (const auto& c : owners) {
+      SCOPED_TRACE(std::string(place.name) + ": " + c.name);
+      TempDir dir;
+      const std::string shared = dir.File("shared");
+      ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+      ASSERT_EQ(::chown(shared.c_str(), c.directoryOwner, c.directoryOwner), 0);
+      ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+      const std::string victims = dir.File("victims");
+      ASSERT_EQ(::mkdir(victims.c_str(), 0700), 0);
+      const std::string victim = victims + "/out";
+      WriteFileText(victim, "precious\n");
+      // The planted link, and the path that is written.
+      const std::string planted = shared + (place.place == Place::kFileNamed ? "/out" : "/d");
+      ASSERT_EQ(::symlink(place.place == Place::kFileNamed ? victim.c_str() : victims.c_str(), planted.c_str()), 0);
+      ASSERT_EQ(::lchown(planted.c_str(), c.linkOwner, c.linkOwner), 0);
+      std::string directory = shared + "/d";
+      if (place.place == Place::kBehindTheUsersOwnLink) {
+        directory = dir.File("own");
+        ASSERT_EQ(::symlink((shared + "/d").c_str(), directory.c_str()), 0);
+      }
+      const std::string path = place.place == Place::kFileNamed ? planted : directory + "/out";
+
+      EXPECT_EQ(WriteInSteps(path, "dump\n"), c.followed ? kWritten : refused);
+      EXPECT_EQ(ReadFileText(victim), c.followed ? "dump\n" : "precious\n");
+      EXPECT_TRUE(S_ISLNK(Lstat(planted).st_mode));
+      if (place.place == Place::kFileNamed) continue;
+      OutputFile fresh;
+      EXPECT_EQ(fresh.OpenNew(directory + "/new"), c.followed ? 0 : EACCES);
+      if (c.followed) {
+        EXPECT_EQ(fresh.Commit(), 0);
+      }
+      EXPECT_EQ(std::filesystem::exists(victims + "/new"), c.followed);
+    }
   }
 }
 
