@@ -119,6 +119,24 @@ std::filesystem::path OpenedPath(const std::filesystem::path& port) {
   return {};
 }
 
+// True when the descriptor `fd` (a /proc/PID/fd entry) has the file `wanted`
+// open. The path the entry shows is no identity: a process in another root
+// or mount namespace (a chroot with a pseudo-terminal instance of its own)
+// shows "/dev/pts/0" for a file that is not ours. What identifies it is the
+// file system it lives on and, for a device node, the device it stands for
+// (else the node itself). Only an entry whose last name is the device's is
+// looked at, so that no other open file (one on a stalled network share,
+// say) is ever asked for its attributes.
+bool HoldsFile(const std::filesystem::path& fd, const std::string& name, const struct stat& wanted) {
+  std::error_code ec;
+  const std::filesystem::path shown = std::filesystem::read_symlink(fd, ec);
+  if (ec || shown.filename() != name) return false;
+  struct stat held {};
+  if (::stat(fd.c_str(), &held) != 0 || held.st_dev != wanted.st_dev) return false;
+  if (S_ISCHR(wanted.st_mode)) return S_ISCHR(held.st_mode) && held.st_rdev == wanted.st_rdev;
+  return held.st_ino == wanted.st_ino;
+}
+
 std::string ProcessName(const std::filesystem::path& process) {
   std::ifstream comm(process / "comm");
   std::string name;
@@ -186,7 +204,9 @@ PortFacts DescribePort(const std::string& port) {
 std::vector<std::string> PortHolders(const std::string& port, const std::string& processes) {
   namespace fs = std::filesystem;
   const fs::path device = OpenedPath(port);
-  if (device.empty()) return {};
+  struct stat wanted {};
+  if (device.empty() || ::stat(device.c_str(), &wanted) != 0) return {};
+  const std::string name = device.filename().string();
   std::error_code ec;
   std::vector<std::string> holders;
   const std::string self = std::to_string(getpid());
@@ -196,8 +216,7 @@ std::vector<std::string> PortHolders(const std::string& port, const std::string&
     if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos) continue;
     std::error_code fdError;
     for (fs::directory_iterator fd(process->path() / "fd", fdError); !fdError && fd != end; fd.increment(fdError)) {
-      std::error_code linkError;
-      if (fs::read_symlink(fd->path(), linkError) == device) {
+      if (HoldsFile(fd->path(), name, wanted)) {
         holders.push_back(ProcessName(process->path()) + " (pid " + pid + ")");
         break;
       }

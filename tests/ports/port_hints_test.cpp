@@ -2,8 +2,14 @@
 // and port facts; the kind of real paths as stat gives them.
 #include "ports/port_hints.h"
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -267,6 +273,73 @@ TEST_F(DescribedPort, HoldersAreFoundByEveryNameOfThePort) {
     EXPECT_EQ(PortHolders(port, Path("proc")), std::vector<std::string>{"minicom (pid 42)"}) << port;
   }
   EXPECT_TRUE(PortHolders((dev / "ttyUSB1").string(), Path("proc")).empty());
+}
+
+// A child process that opens `path` and keeps it open until the test ends
+// it. With `otherFile` it first gives itself a mount namespace of its own in
+// which `otherFile` is bound over `path`: its descriptor then shows `path`
+// but holds another file, as a process does in a chroot with a
+// pseudo-terminal instance of its own. Returns the child's pid once the file
+// is open, or -1 when the child could not do it.
+pid_t ChildHolding(const std::string& path, const std::string& otherFile = "") {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ready[0]);
+    if (!otherFile.empty() &&
+        (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+         ::mount(otherFile.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)) {
+      ::_exit(1);
+    }
+    if (::open(path.c_str(), O_RDWR | O_NOCTTY) < 0) ::_exit(1);
+    const char byte = 1;
+    if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  const bool opened = child > 0 && ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  if (child > 0 && !opened) {
+    ::waitpid(child, nullptr, 0);
+    return -1;
+  }
+  return opened ? child : -1;
+}
+
+void EndChild(pid_t child) {
+  if (child <= 0) return;
+  ::kill(child, SIGTERM);
+  ::waitpid(child, nullptr, 0);
+}
+
+// On the real process file system a holder is told by the file it has open,
+// not by the path its descriptor shows: a process that shows the port's path
+// for another pseudo-terminal (bound over it in a namespace of its own) holds
+// nothing of ours.
+TEST(PortHoldersOnThisMachine, AreToldByTheFileTheyHoldNotByItsPath) {
+  const tidewren::testing::PtyPair port;
+  const tidewren::testing::PtyPair other;
+  const pid_t holder = ChildHolding(port.PortPath());
+  ASSERT_GT(holder, 0);
+  const pid_t lookalike = ChildHolding(port.PortPath(), other.PortPath());
+  if (lookalike < 0) {
+    EndChild(holder);
+    GTEST_SKIP() << "a mount namespace of its own needs root and a system that allows one";
+  }
+  const std::vector<std::string> holders = PortHolders(port.PortPath());
+  EndChild(holder);
+  EndChild(lookalike);
+  const auto listed = [&holders](pid_t pid) {
+    const std::string tag = "(pid " + std::to_string(pid) + ")";
+    return std::any_of(holders.begin(), holders.end(),
+                       [&tag](const std::string& h) { return h.find(tag) != std::string::npos; });
+  };
+  EXPECT_TRUE(listed(holder));
+  EXPECT_FALSE(listed(lookalike));
+  EXPECT_EQ(holders.size(), 1u);
 }
 
 TEST_F(DescribedPort, PortListIsAskedForOnlyWhenAHintShowsIt) {
