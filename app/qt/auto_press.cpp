@@ -2,13 +2,16 @@
 
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
-#include "app/qt/Unit1.h"
 #include "app/core/status_echo.h"
+#include "app/qt/Unit1.h"
+#include "app/qt/error_box.h"
 
 namespace tidewren::app {
 
@@ -25,16 +28,32 @@ void SaveScreenshot(TMain& window, const QString& path) {
   }
 }
 
+// Nobody is there to press a box's button: its text goes to standard error
+// and the run goes on. A box that came from closing (the settings could not
+// be saved) kept the window open; it is closed again, as a user would after
+// reading the box, and the second close lets it go.
+// The window may be gone by then (a box for an escaped exception):
+// `window` is a guarded pointer.
+void PrintBoxesInstead(QPointer<TMain> window, std::shared_ptr<const bool> closing) {
+  SetErrorBoxFunction([window, closing](const QString&, const QString& message) {
+    std::fprintf(stderr, "tidewren: %s\n", message.toLocal8Bit().constData());
+    if (*closing && window) QTimer::singleShot(0, window, [window] { window->close(); });
+  });
+}
+
 }  // namespace
 
 bool InstallAutoPressIfAsked(TMain& window) {
   if (qEnvironmentVariable("TIDEWREN_AUTOPRESS") != QLatin1String("1")) return false;
   const QString screenshot = qEnvironmentVariable("TIDEWREN_AUTOPRESS_SCREENSHOT");
   TurnStatusEchoOn();  // the texts as TIDEWREN_PRINT_STATUS=1 prints them, once whatever it says
-  QTimer::singleShot(kSettleMs, &window, [&window, screenshot] {
+  const auto closing = std::make_shared<bool>(false);
+  PrintBoxesInstead(&window, closing);
+  QTimer::singleShot(kSettleMs, &window, [&window, screenshot, closing] {
     window.B_Execute->click();
-    QTimer::singleShot(kSettleMs, &window, [&window, screenshot] {
+    QTimer::singleShot(kSettleMs, &window, [&window, screenshot, closing] {
       if (!screenshot.isEmpty()) SaveScreenshot(window, screenshot);
+      *closing = true;
       window.close();
     });
   });

@@ -4,7 +4,8 @@
 // failure's explanation, as TIDEWREN_PRINT_STATUS=1 does), saves a
 // picture of the window when TIDEWREN_AUTOPRESS_SCREENSHOT names a file,
 // and then closes the window through its close command (which saves the
-// settings, as for the user).
+// settings, as for the user). It never waits on a box: a box's text is
+// printed to standard error instead and the run goes on.
 #pragma once
 
 class TMain;
