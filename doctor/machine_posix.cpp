@@ -112,12 +112,19 @@ Finding DriverFinding(const SerialPort& port, const SystemRoots& roots) {
 }
 
 void AddHolderFinding(const SerialPort& port, const Machine& machine, std::vector<Finding>& findings) {
-  const std::vector<std::string> holders =
+  const std::vector<ports::PortHolder> holders =
       ports::PortHolders(InRoot(machine.roots.dev, "/dev", port.path), machine.roots.proc);
   if (holders.empty()) return;
+  std::vector<std::string> named;
+  std::vector<std::string> pids;
+  for (const ports::PortHolder& holder : holders) {
+    named.push_back(ports::HolderText(holder));
+    pids.push_back(holder.pid);
+  }
   findings.push_back({port.path, "holders", Verdict::kProblem,
-                      port.path + " is held open by " + Joined(holders, ", ") + ": close it before using the cable",
-                      ""});
+                      port.path + " is held open by " + Joined(named, ", ") +
+                          ": close it before using the cable (or end it)",
+                      "kill " + Joined(pids, " ")});
 }
 
 std::string ModemManagerRuleFix(UsbId id) {
@@ -251,8 +258,9 @@ std::vector<Finding> ExamineMachine(const Machine& machine) {
   if (findings.empty()) {
     findings.push_back({"ports", "ports", Verdict::kProblem,
                         "there is no serial port and no USB serial adapter on this machine, and no emulator is "
-                        "running: plug the cable in",
-                        ""});
+                        "running: plug the cable in, and the kernel's log names the port it gets (to try the "
+                        "tool without one, start the emulator: tidewren-sim)",
+                        "sudo dmesg --follow"});
   }
   findings.push_back(ModemManagerFinding(services));
   findings.push_back(BrlttyFinding(services));

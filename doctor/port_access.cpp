@@ -19,13 +19,23 @@ Finding Access(const std::string& port, Verdict verdict, std::string text, std::
   return {port, "access", verdict, std::move(text), std::move(fix)};
 }
 
-// A udev rule that gives the adapter's port the group 'dialout' and lets that group use it.
+constexpr const char* kRuleEnd =
+    ", GROUP=\"dialout\", MODE=\"0660\"' | sudo tee -a /etc/udev/rules.d/70-tidewren-cable.rules && "
+    "sudo udevadm control --reload-rules";
+
+// A udev rule that gives the adapter's port the group 'dialout' and lets that
+// group use it; it applies when the adapter is plugged in again.
 std::string GroupRuleFix(UsbId usb) {
   char ids[64];
   std::snprintf(ids, sizeof ids, "ATTRS{idVendor}==\"%04x\", ATTRS{idProduct}==\"%04x\"", usb.vendor, usb.product);
-  return std::string("echo 'SUBSYSTEM==\"tty\", ") + ids +
-         ", GROUP=\"dialout\", MODE=\"0660\"' | sudo tee -a /etc/udev/rules.d/70-tidewren-cable.rules && "
-         "sudo udevadm control --reload-rules";
+  return std::string("echo 'SUBSYSTEM==\"tty\", ") + ids + kRuleEnd;
+}
+
+// The same rule for a port without USB ids (a built-in one such as
+// /dev/ttyS0), by its kernel name, applied to the port at once.
+std::string NamedRuleFix(const std::string& port) {
+  const std::string name = port.substr(port.rfind('/') + 1);
+  return "echo 'SUBSYSTEM==\"tty\", KERNEL==\"" + name + "\"" + kRuleEnd + " && sudo udevadm trigger " + port;
 }
 
 }  // namespace
@@ -67,8 +77,8 @@ Finding AccessFinding(const std::string& port, const ports::PortFacts& facts, co
                               : "its owner " + Quoted(facts.ownerName);
   const std::string text = port + " may be opened only by " + who + mode + "; " +
                            Quoted(account.name) + " needs a udev rule that gives the port a group such as " +
-                           "'dialout' (then join that group, and plug the adapter in again)";
-  return Access(port, Verdict::kProblem, text, usb ? GroupRuleFix(*usb) : "");
+                           "'dialout' (then join that group" + (usb ? ", and plug the adapter in again)" : ")");
+  return Access(port, Verdict::kProblem, text, usb ? GroupRuleFix(*usb) : NamedRuleFix(port));
 }
 
 }  // namespace tidewren::doctor

@@ -67,6 +67,8 @@ constexpr unsigned kPtyMultiplexerMinor = 2;  // /dev/ptmx
 
 }  // namespace
 
+std::string HolderText(const PortHolder& holder) { return holder.name + " (pid " + holder.pid + ")"; }
+
 PortKind KindOf(unsigned statMode, unsigned deviceMajor, unsigned deviceMinor) {
   switch (statMode & S_IFMT) {
     case S_IFREG:

@@ -71,9 +71,17 @@ std::vector<std::string> MakePortHints(const std::string& port, PortStage stage,
 // portsHere are left empty.
 PortFacts DescribePort(const std::string& port);
 
-// Processes that have the device open, as "name (pid N)"; only those this user
-// may look at. `processes`: where the process file system is mounted.
-std::vector<std::string> PortHolders(const std::string& port, const std::string& processes = "/proc");
+// A process that has the device open.
+struct PortHolder {
+  std::string name;  // as the process table names it, "?" when it cannot be told
+  std::string pid;
+};
+// "name (pid N)", as the hints and the doctor show a holder.
+std::string HolderText(const PortHolder& holder);
+
+// Processes that have the device open; only those this user may look at.
+// `processes`: where the process file system is mounted.
+std::vector<PortHolder> PortHolders(const std::string& port, const std::string& processes = "/proc");
 
 // Lists the serial ports on this machine as one line ("" when there are none).
 using PortLister = std::function<std::string()>;

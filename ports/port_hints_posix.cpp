@@ -201,14 +201,14 @@ PortFacts DescribePort(const std::string& port) {
   return facts;
 }
 
-std::vector<std::string> PortHolders(const std::string& port, const std::string& processes) {
+std::vector<PortHolder> PortHolders(const std::string& port, const std::string& processes) {
   namespace fs = std::filesystem;
   const fs::path device = OpenedPath(port);
   struct stat wanted {};
   if (device.empty() || ::stat(device.c_str(), &wanted) != 0) return {};
   const std::string name = device.filename().string();
   std::error_code ec;
-  std::vector<std::string> holders;
+  std::vector<PortHolder> holders;
   const std::string self = std::to_string(getpid());
   // Processes come and go while the list is read: every step takes its error code and goes on.
   for (fs::directory_iterator process(processes, ec), end; !ec && process != end; process.increment(ec)) {
@@ -217,7 +217,7 @@ std::vector<std::string> PortHolders(const std::string& port, const std::string&
     std::error_code fdError;
     for (fs::directory_iterator fd(process->path() / "fd", fdError); !fdError && fd != end; fd.increment(fdError)) {
       if (HoldsFile(fd->path(), name, wanted)) {
-        holders.push_back(ProcessName(process->path()) + " (pid " + pid + ")");
+        holders.push_back({ProcessName(process->path()), pid});
         break;
       }
     }
@@ -229,7 +229,9 @@ std::vector<std::string> PortHints(const std::string& port, PortStage stage, int
                                    const PortLister& listPorts) {
   PortFacts facts = DescribePort(port);
   if (stage == PortStage::kOpening) {
-    if (systemError == EBUSY) facts.holders = PortHolders(port);
+    if (systemError == EBUSY) {
+      for (const PortHolder& holder : PortHolders(port)) facts.holders.push_back(HolderText(holder));
+    }
     const bool listed =
         facts.kind != PortKind::kSerialDevice || systemError == ENXIO || systemError == ENODEV || systemError == ENOTTY;
     if (listed && listPorts) facts.portsHere = listPorts();

@@ -106,7 +106,7 @@ PortFacts DescribePort(const std::string& port) {
 }
 
 // Windows tells no one which process holds a device open.
-std::vector<std::string> PortHolders(const std::string&, const std::string&) { return {}; }
+std::vector<PortHolder> PortHolders(const std::string&, const std::string&) { return {}; }
 
 std::vector<std::string> PortHints(const std::string& port, PortStage stage, int systemError,
                                    const PortLister& listPorts) {

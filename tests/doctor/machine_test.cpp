@@ -102,9 +102,17 @@ class FakeMachine : public ::testing::Test {
     if (terminal) fs::create_directories(dir_.File(interface + "/ttyUSB0"));
   }
 
+  // Every problem found on any machine the tests set up comes with the
+  // command that fixes it, as the doctor promises.
   std::vector<Finding> Examine(std::vector<SerialPort> ports) {
     machine_.ports = std::move(ports);
-    return ExamineMachine(machine_);
+    std::vector<Finding> findings = ExamineMachine(machine_);
+    for (const Finding& finding : findings) {
+      if (finding.verdict == Verdict::kProblem) {
+        EXPECT_FALSE(finding.fix.empty()) << "no command for the problem: " << finding.text;
+      }
+    }
+    return findings;
   }
 
   TempDir dir_;
@@ -330,6 +338,7 @@ TEST_F(FakeMachine, AProgramHoldingThePortIsNamed) {
   ASSERT_NE(holders, nullptr) << Dump(findings);
   EXPECT_EQ(holders->verdict, Verdict::kProblem);
   EXPECT_NE(holders->text.find("held open by minicom (pid 4242)"), std::string::npos) << holders->text;
+  EXPECT_EQ(holders->fix, "kill 4242");
   EXPECT_EQ(holders->text.find("bash"), std::string::npos) << holders->text;
 }
 
@@ -350,6 +359,7 @@ TEST_F(FakeMachine, AnAdapterWithoutADriverNeedsItsModule) {
 TEST_F(FakeMachine, NoPortAtAllIsAProblemAnEmulatorIsNot) {
   std::vector<Finding> findings = Examine({});
   ASSERT_NE(Find(findings, "ports", "ports"), nullptr) << Dump(findings);
+  EXPECT_EQ(Find(findings, "ports", "ports")->fix, "sudo dmesg --follow");
   EXPECT_EQ(CountProblems(findings), 1u) << Dump(findings);
 
   findings = Examine({EmulatedPort()});

@@ -54,11 +54,20 @@ TEST_P(AccessTest, JudgesAsTheSystemWouldAndNamesTheFix) {
   EXPECT_EQ(finding.verdict, c.verdict) << finding.text;
   EXPECT_NE(finding.text.find(c.inText), std::string::npos) << finding.text;
   EXPECT_EQ(finding.fix, c.fix);
+  // A problem always comes with the command that fixes it.
+  EXPECT_EQ(finding.verdict == Verdict::kProblem, !finding.fix.empty()) << finding.text;
 }
 
 const std::string kGroupRule =
     "echo 'SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"0403\", ATTRS{idProduct}==\"6001\", GROUP=\"dialout\", "
     "MODE=\"0660\"' | sudo tee -a /etc/udev/rules.d/70-tidewren-cable.rules && sudo udevadm control --reload-rules";
+
+// A port without USB ids (a built-in one, or ids that cannot be read) gets
+// the rule by its kernel name, applied at once.
+const std::string kNamedRule =
+    "echo 'SUBSYSTEM==\"tty\", KERNEL==\"ttyUSB0\", GROUP=\"dialout\", MODE=\"0660\"' | sudo tee -a "
+    "/etc/udev/rules.d/70-tidewren-cable.rules && sudo udevadm control --reload-rules && "
+    "sudo udevadm trigger /dev/ttyUSB0";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AccessTest,
@@ -72,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{"OwnerOnly", With(Dialout(), [](PortFacts& f) { f.mode = 0600; f.sessionHasGroup = true; }),
                    kDiver, kFtdi, Verdict::kProblem, "only by its owner 'root' (mode 0600)", kGroupRule.c_str()},
         AccessCase{"OwnerOnlyWithoutUsbIds", With(Dialout(), [](PortFacts& f) { f.mode = 0600; }), kDiver,
-                   std::nullopt, Verdict::kProblem, "only by its owner 'root'", ""},
+                   std::nullopt, Verdict::kProblem, "only by its owner 'root'", kNamedRule.c_str()},
         AccessCase{"GroupRootDoesNotCount",
                    With(Dialout(), [](PortFacts& f) { f.groupGid = 0; f.groupName = "root"; f.sessionHasGroup = true; }),
                    kDiver, kFtdi, Verdict::kProblem, "its owner 'root' and the system group 'root'", kGroupRule.c_str()},
@@ -81,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{"OwnedByTheUser", With(Dialout(), [](PortFacts& f) { f.ownerUid = 1000; f.mode = 0600; }), kDiver,
                    kFtdi, Verdict::kOk, "belongs to 'diver'", ""},
         AccessCase{"OwnedWithoutReadWrite", With(Dialout(), [](PortFacts& f) { f.ownerUid = 1000; f.ownerName = "diver"; f.mode = 0400; }),
-                   kDiver, std::nullopt, Verdict::kProblem, "only by its owner", ""},
+                   kDiver, std::nullopt, Verdict::kProblem, "only by its owner", kNamedRule.c_str()},
         AccessCase{"Root", Dialout(), Account{0, "root"}, kFtdi, Verdict::kOk, "root may open", ""},
         AccessCase{"CannotBeLookedAt", With(Dialout(), [](PortFacts& f) { f.kind = PortKind::kUnknown; }), kDiver,
                    kFtdi, Verdict::kProblem, "could not be looked at", "ls -l /dev/ttyUSB0"}),

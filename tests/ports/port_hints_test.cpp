@@ -270,7 +270,9 @@ TEST_F(DescribedPort, HoldersAreFoundByEveryNameOfThePort) {
 
   for (const std::string& port : {(dev / "ttyUSB0").string(), (dev / "serial/by-id/usb-adapter").string(),
                                   Path("dev-link") + "/serial/by-id/usb-adapter"}) {
-    EXPECT_EQ(PortHolders(port, Path("proc")), std::vector<std::string>{"minicom (pid 42)"}) << port;
+    const std::vector<PortHolder> holders = PortHolders(port, Path("proc"));
+    ASSERT_EQ(holders.size(), 1u) << port;
+    EXPECT_EQ(HolderText(holders[0]), "minicom (pid 42)") << port;
   }
   EXPECT_TRUE(PortHolders((dev / "ttyUSB1").string(), Path("proc")).empty());
 }
@@ -329,13 +331,12 @@ TEST(PortHoldersOnThisMachine, AreToldByTheFileTheyHoldNotByItsPath) {
     EndChild(holder);
     GTEST_SKIP() << "a mount namespace of its own needs root and a system that allows one";
   }
-  const std::vector<std::string> holders = PortHolders(port.PortPath());
+  const std::vector<PortHolder> holders = PortHolders(port.PortPath());
   EndChild(holder);
   EndChild(lookalike);
   const auto listed = [&holders](pid_t pid) {
-    const std::string tag = "(pid " + std::to_string(pid) + ")";
     return std::any_of(holders.begin(), holders.end(),
-                       [&tag](const std::string& h) { return h.find(tag) != std::string::npos; });
+                       [pid](const PortHolder& h) { return h.pid == std::to_string(pid); });
   };
   EXPECT_TRUE(listed(holder));
   EXPECT_FALSE(listed(lookalike));
