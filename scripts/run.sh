@@ -51,7 +51,9 @@ if ! have_display; then
   echo
   echo "No display here (\$DISPLAY and \$WAYLAND_DISPLAY are unset), so the window cannot open."
   echo "The same change through tidewren-cli instead: probe, set the model to Vyper, probe again"
-  echo "(probe names the model it reads at 0x24: Gekko is 0x0D, Vyper 0x0A)."
+  echo "(probe names the model it reads at 0x24: Gekko is 0x0D, Vyper 0x0A). set-model first saves"
+  echo "a backup of the byte it changes; this demo's backup is a throw-away one in a temporary"
+  echo "folder that goes when the demo ends."
   run_cli probe --port "$port"
   run_cli set-model --port "$port" vyper
   run_cli probe --port "$port"
