@@ -22,7 +22,7 @@ const std::array<OptionEntry, 14> kOptions{{
      &Values::delay, nullptr},
     {'x', "extended", nullptr, kExtendedOption,
      "read, write: reach every address, not only 0x1E to 0x70;\n"
-     "dump: the extended form, memory 0 to 112",
+     "dump: the extended form, memory 0x00 to 0x70",
      nullptr, &Values::extended},
     {'o', "output", "FILE", kOutputOption, "dives, dump: write to FILE instead of standard output", &Values::output,
      nullptr},
@@ -45,7 +45,7 @@ const std::array<OptionEntry, 14> kOptions{{
     {'q', "quiet", nullptr, 0, "no status texts and no progress bar", nullptr, &Values::quiet},
     {'v', "trace", nullptr, 0, "trace every packet on standard error (as TIDEWREN_TRACE=1)", nullptr, &Values::trace},
     {'h', "help", nullptr, 0, "show help (after a command: that command's)", nullptr, &Values::help},
-    {0, "version", nullptr, 0, "show the version", nullptr, &Values::version},
+    {'V', "version", nullptr, 0, "show the version", nullptr, &Values::version},
 }};
 
 // CLI11's spelling of the option's names: "-p,--port", "--json".

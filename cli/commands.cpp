@@ -214,7 +214,7 @@ is then a member of the same document.
         .run = RunDump,
         .options = kPortOptions | kExtendedOption | kOutputOption,
         .synopsis = "dump --port PORT",
-        .summary = "download memory 0 to 112 as a dump file (JSON)",
+        .summary = "download 0x1E-0x4B and 0x53-0x70 as a dump file (JSON)",
         .words = {},
         .help = R"TXT(Usage: tidewren-cli dump --port PORT [--extended] [--delay N] [--output FILE] [--json]
 

@@ -12,6 +12,7 @@
 #include "app/qt/auto_press.h"
 #include "common/standard_descriptors.h"
 #include "app/qt/no_display.h"
+#include "app/core/status_echo.h"
 #include "app/core/version_info.h"
 
 namespace {
@@ -34,7 +35,18 @@ void DescribeOptions(QCommandLineParser& parser) {
       "tidewren-cli does the same from a terminal; tidewren-sim emulates a dive\n"
       "computer for trying both without hardware."));
   parser.addHelpOption();
-  parser.addVersionOption();
+  // -V for the version and -v for more output, as most programs have them
+  // (the toolkit's own version option would take -v).
+  parser.addOption(QCommandLineOption({QStringLiteral("V"), QStringLiteral("version")},
+                                      QStringLiteral("Displays version information.")));
+  parser.addOption(QCommandLineOption({QStringLiteral("v"), QStringLiteral("verbose")},
+                                      QStringLiteral("Prints each status text on standard output as the status bar "
+                                                     "shows it (\"status: TEXT\").")));
+}
+
+void PrintVersion() {
+  std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+              qPrintable(QCoreApplication::applicationVersion()));
 }
 
 // --help and --version answered before the toolkit starts, so that they work
@@ -58,8 +70,7 @@ std::optional<int> AnswerBeforeStart([[maybe_unused]] int argc, [[maybe_unused]]
     return 0;
   }
   if (parser.isSet(QStringLiteral("version"))) {
-    std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
-                qPrintable(QCoreApplication::applicationVersion()));
+    PrintVersion();
     return 0;
   }
   return std::nullopt;
@@ -82,6 +93,11 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     DescribeOptions(parser);
     parser.process(application);
+    if (parser.isSet(QStringLiteral("version"))) {
+      PrintVersion();
+      return 0;
+    }
+    if (parser.isSet(QStringLiteral("verbose"))) tidewren::app::TurnStatusEchoOn();
     if (!parser.positionalArguments().isEmpty()) {
       std::fprintf(stderr, "tidewren: unexpected argument \"%s\"\nTry 'tidewren --help'.\n",
                    qPrintable(parser.positionalArguments().first()));

@@ -109,7 +109,7 @@ set -l __tidewren_cli_commands \
     read 'show COUNT bytes (1 to 32, default 1) from ADDRESS' \
     write 'write 1 to 32 bytes from ADDRESS on' \
     dives 'download the logged dives as JSON' \
-    dump 'download memory 0 to 112 as a dump file (JSON)' \
+    dump 'download 0x1E-0x4B and 0x53-0x70 as a dump file (JSON)' \
     restore 'upload a dump file, after showing what changes' \
     backups 'list the backups made before each write, newest first' \
     undo 'write the newest backup (or BACKUP) back' \
@@ -126,7 +126,7 @@ complete -c tidewren-cli -l json -d 'results as JSON, and a failure as a JSON do
 complete -c tidewren-cli -s q -l quiet -d 'no status texts and no progress bar'
 complete -c tidewren-cli -s v -l trace -d 'trace every packet on standard error'
 complete -c tidewren-cli -s h -l help -d "show help (after a command: that command's)"
-complete -c tidewren-cli -l version -d 'show the version'
+complete -c tidewren-cli -s V -l version -d 'show the version'
 
 # The options of some commands, with their values.
 complete -c tidewren-cli -n '__tidewren_cli_takes port' -s p -l port -x -a '(__tidewren_cli_ports)' \

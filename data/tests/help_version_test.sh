@@ -28,12 +28,15 @@ run() {
   err=$(cat "$work/err")
 }
 
-expect_version() {  # expect_version NAME PROGRAM [ARG...]
-  local name=$1
+expect_version() {  # expect_version NAME PROGRAM [ARG...]: --version, and -V where the program has it
+  local name=$1 option options=(--version)
   shift
-  run "$@" --version
-  ((rc == 0)) || fail "$name --version ended with $rc: $err"
-  [[ $out == "$name $version" ]] || fail "$name --version printed '$out', expected '$name $version'"
+  [[ $name != tidewren-sim ]] && options+=(-V)
+  for option in "${options[@]}"; do
+    run "$@" "$option"
+    ((rc == 0)) || fail "$name $option ended with $rc: $err"
+    [[ $out == "$name $version" ]] || fail "$name $option printed '$out', expected '$name $version'"
+  done
 }
 
 expect_help() {  # expect_help NAME USAGE-START PROGRAM [ARG...]

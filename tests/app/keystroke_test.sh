@@ -6,7 +6,7 @@
 # and never says "Finished", the explanation says what the dive computer
 # holds and what was written, Alt+D opens the details box and Return closes
 # it, Alt+E closes the window, and the emulator still holds 0x0D at 0x24.
-# Status texts are followed through TIDEWREN_PRINT_STATUS=1.
+# Status texts are followed through -v (--verbose).
 #
 # Usage: keystroke_test.sh TIDEWREN TIDEWREN-SIM
 set -euo pipefail
@@ -50,7 +50,7 @@ start_sim "$sim" "$work" --model gekko --dives 0 --drop-writes --save "$work/mem
   fail "tidewren-sim ended early or printed no port"
 printf '[General]\nDelay=1\nDirection=1\nPort=%s\n' "$sim_port" >"$XDG_CONFIG_HOME/Varnholt/Tidewren.conf"
 
-QT_QPA_PLATFORM=xcb TIDEWREN_PRINT_STATUS=1 "$app" >"$work/window.out" 2>"$work/window.err" &
+QT_QPA_PLATFORM=xcb "$app" -v >"$work/window.out" 2>"$work/window.err" &
 app_pid=$!
 find_window || fail "no window appeared"
 id=$found
