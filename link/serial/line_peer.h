@@ -19,6 +19,9 @@ class LinePeer {
   virtual void HostByte(std::int64_t atNs, std::uint8_t value) = 0;
   // The host raised or lowered RTS at atNs.
   virtual void HostRts(std::int64_t atNs, bool raised) = 0;
+  // The host began a pause of `milliseconds` at atNs (a pause is no event on
+  // the line; a peer that checks the host's order of work may want it).
+  virtual void HostPaused(std::int64_t /*atNs*/, std::int32_t /*milliseconds*/) {}
   // The time at which the device's next byte has fully arrived at the host,
   // when the device has one scheduled; only once that time is known for sure.
   virtual std::optional<std::int64_t> NextByteTime() = 0;

@@ -384,6 +384,9 @@ bool SimulatedBackend::Close(Handle h) {
 void SimulatedBackend::Pause(std::int32_t milliseconds) {
   auto& entry = Record(Op::kPause);
   entry.pauseMs = milliseconds;
+  for (auto& [name, port] : ports_) {
+    if (port.open && port.peer) port.peer->HostPaused(nowNs_, milliseconds);
+  }
   if (!StopRequested()) nowNs_ += Ms(std::max<std::int32_t>(milliseconds, 0));
   entry.endNs = nowNs_;
 }
