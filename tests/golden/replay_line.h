@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "capture.h"
-#include "link/link_state.h"
+#include "link/link_reset.h"
 #include "link/serial/simulated_backend.h"
 #include "replay_job.h"
 #include "replay_peer.h"
