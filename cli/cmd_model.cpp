@@ -40,7 +40,7 @@ class SetModel final : public procedures::ModelChangeCaller {
   std::string backup;  // the backup's path; empty with --no-backup
 
  private:
-  void ShowStatus(const char* text) override { console_.Status(text); }
+  void ShowStatus(const char* text) override { console_.LinkStatus(text); }
   void Pause(int milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
   bool ChoosePort(procedures::PortChoice& choice) override {
     stopped = link_.ChoosePort(in_.port);

@@ -40,6 +40,7 @@ bool Console::BarAllowed(bool quiet, bool stderrIsTerminal, const char* term) {
 
 Console::Console(bool quiet, bool stderrIsTerminal)
     : quiet_(quiet),
+      stderrIsTerminal_(stderrIsTerminal),
       barAllowed_(BarAllowed(quiet, stderrIsTerminal, std::getenv("TERM")) && TerminalTakesEscapes()),
       bar_(stderr) {}
 
@@ -54,6 +55,12 @@ void Console::Line(const std::string& text) {
 
 void Console::Status(const std::string& text) {
   if (!quiet_) Line(text);
+}
+
+void Console::LinkStatus(const std::string& text) {
+  static constexpr std::string_view kFailedOpen = "Unable to Open CommPort";
+  if (stderrIsTerminal_ && text == kFailedOpen) return;
+  Status(text);
 }
 
 void Console::Notice(const std::string& text) { Line(text); }

@@ -22,6 +22,11 @@ class Console {
 
   // One status text, one line.
   void Status(const std::string& text);
+  // A status text of the link's or the model change's, one line; on a
+  // terminal, the failed open's "Unable to Open CommPort" is left out: the
+  // error line that always follows it ("Can't Open Com Port: PORT: reason")
+  // tells the same event with its cause. A file or a pipe gets every text.
+  void LinkStatus(const std::string& text);
   // A failure: "tidewren-cli: message", then one "hint:" line per hint. Shown even when quiet.
   void Error(const Failure& failure);
   // A line on stderr that belongs to the result (restore's question, notes); shown even when quiet.
@@ -35,6 +40,7 @@ class Console {
   void Line(const std::string& text);
 
   bool quiet_;
+  bool stderrIsTerminal_;
   bool barAllowed_;
   ProgressBar bar_;
 };

@@ -48,7 +48,7 @@ LinkSession::~LinkSession() {
 
 void SAPI_CALL LinkSession::OnStatus(const char* const* text) {
   if (g_session == nullptr || text == nullptr || *text == nullptr) return;
-  g_session->console_.Status(*text);
+  g_session->console_.LinkStatus(*text);
 }
 
 void SAPI_CALL LinkSession::OnProgress(std::int32_t percent) {

@@ -156,5 +156,25 @@ INSTANTIATE_TEST_SUITE_P(
                       TerminalCase{"Pipe", false, "xterm", false}),
     [](const ::testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
 
+// A port that cannot be opened is one event: on a terminal it is told once,
+// by the error line with its cause; a pipe or a file, read by a script, gets
+// the link's status text as well.
+TEST(FailedOpen, IsToldOnceOnATerminal) {
+  TempDir dir;
+  const std::string missing = dir.File("no-such-port");
+  for (const bool onTerminal : {true, false}) {
+    for (const char* command : {"probe", "set-model"}) {
+      SCOPED_TRACE(std::string(command) + (onTerminal ? " on a terminal" : " on a pipe"));
+      std::vector<std::string> args{command, "--port", missing};
+      if (std::string(command) == "set-model") args.push_back("vyper");
+      const Captured r = RunCliWithStderr(onTerminal, "xterm", args);
+      EXPECT_EQ(r.exitCode, 3) << r.err;
+      EXPECT_NE(r.err.find("tidewren-cli: Can't Open Com Port: " + missing), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("Unable to Open CommPort") != std::string::npos, !onTerminal) << r.err;
+      EXPECT_NE(r.err.find("Searching for Interface"), std::string::npos) << r.err;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tidewren::cli::testing
