@@ -1,6 +1,6 @@
 // Where each byte of dive computer memory 0 to 112 sits in a ComputerData
 // record, and the blocks in which that memory is transferred. tidewren-cli
-// reads the record on its own (cli/record_image.cpp), as a cross-check.
+// reads the record on its own (cli/dumps/record_image.cpp), as a cross-check.
 #pragma once
 
 #include <array>

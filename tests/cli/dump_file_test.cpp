@@ -1,13 +1,13 @@
 // The dump file: what dump writes, restore reads back exactly; the reader
 // refuses every malformed or oversized file with a message naming the fault.
-#include "cli/dump_file.h"
+#include "cli/dumps/dump_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "cli/record_image.h"
+#include "cli/dumps/record_image.h"
 
 namespace tidewren::cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/record_image.h"
+#include "cli/dumps/record_image.h"
 
 #include <algorithm>
 
