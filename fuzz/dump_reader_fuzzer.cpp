@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "cli/dumps/dump_file.h"
-#include "cli/dumps/record_image.h"
+#include "cli/dumps/image_forms.h"
 
 using tidewren::cli::Dump;
 

@@ -9,8 +9,8 @@
 #include <map>
 #include <vector>
 
+#include "cli/dumps/image_forms.h"
 #include "cli/dumps/memory_blocks.h"
-#include "cli/dumps/record_image.h"
 #include "cli/link_session.h"
 
 namespace tidewren::cli {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cli/dumps/dump_file.h"
-#include "cli/dumps/record_image.h"
+#include "cli/dumps/image_forms.h"
 #include "cli/json_reader.h"
 #include "cli/values.h"
 #include "tests/cli/processes.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/dumps/dump_file.h"
-#include "cli/dumps/record_image.h"
+#include "cli/dumps/image_forms.h"
 #include "tests/cli/processes.h"
 
 namespace tidewren::cli::testing {
