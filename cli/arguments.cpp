@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/options.h"
 #include "cli/values.h"
 
 namespace tidewren::cli {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "cli/options.h"
 #include "cli/values.h"
 
 namespace tidewren::cli {

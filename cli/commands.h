@@ -15,25 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/arguments.h"
 #include "cli/console.h"
 #include "cli/failure.h"
+#include "cli/invocation.h"
 
 namespace tidewren::cli {
-
-// The options that only some commands take; every command takes the others
-// (--json, --quiet, --trace, --help, --version).
-enum CommandOption : unsigned {
-  kPortOption = 1u << 0,  // --port, and without it the command needs TIDEWREN_PORT
-  kDelayOption = 1u << 1,
-  kExtendedOption = 1u << 2,
-  kYesOption = 1u << 3,
-  kOutputOption = 1u << 4,
-  kNoVerifyOption = 1u << 5,
-  kNoBackupOption = 1u << 6,
-  kForceOption = 1u << 7,
-  kPruneOption = 1u << 8,
-};
 
 // The words after the command's name: how many it takes, and what they must be.
 struct CommandWords {
@@ -53,7 +39,7 @@ struct CommandEntry {
   // nullptr for help alone, whose invocation asks for a help text (in.help)
   // that main() shows.
   Failure (*run)(const Invocation& in, Console& console);
-  unsigned options;      // CommandOption bits
+  unsigned options;      // CommandOption bits (cli/options.h)
   const char* synopsis;  // in the tool's list of commands, beside...
   const char* summary;   // ...what it does, in a line
   CommandWords words;

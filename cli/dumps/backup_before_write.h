@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/arguments.h"
 #include "cli/console.h"
 #include "cli/dumps/dump_file.h"
 #include "cli/dumps/memory_blocks.h"
 #include "cli/failure.h"
+#include "cli/invocation.h"
 
 namespace tidewren::cli {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/options.h"
 #include "tests/support/environment.h"
 
 namespace tidewren::cli {
