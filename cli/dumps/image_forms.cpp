@@ -18,7 +18,8 @@ std::vector<std::uint16_t> FormAddresses(ImageForm form) {
 }
 
 std::uint16_t WordValue(const ComputerData& record, std::uint16_t address) {
-  return static_cast<std::uint16_t>(ImageByte(record, address) << 8 | ImageByte(record, static_cast<std::uint16_t>(address + 1)));
+  const std::uint8_t low = ImageByte(record, static_cast<std::uint16_t>(address + 1));
+  return static_cast<std::uint16_t>(ImageByte(record, address) << 8 | low);
 }
 
 void SetWordValue(ComputerData& record, std::uint16_t address, std::uint16_t value) {

@@ -30,8 +30,7 @@ std::vector<std::string> MacroWords(const std::string& line) {
     const char c = line[i];
     if (c == '\\' && i + 1 < line.size()) {
       const char next = line[++i];
-      if (next == '-') word += '-';
-      else if (next != '&') word += next;
+      if (next != '&') word += next;  // "\-" is a '-'; "\&" stands for nothing
       inWord = true;
     } else if (c == '"') {
       quoted = !quoted;
