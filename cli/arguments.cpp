@@ -3,6 +3,9 @@
 #include <cstdlib>
 
 #include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/options.h"
+#include "cli/usage.h"
 #include "cli/values.h"
 
 namespace tidewren::cli {
@@ -68,7 +71,7 @@ Failure TakeWords(const CommandEntry& command, const std::vector<std::string>& w
   const CommandWords& rule = command.words;
   if (words.size() < rule.fewest || words.size() > rule.most) {
     return UsageFailure(std::string(words.size() < rule.fewest ? "missing" : "too many") +
-                        " arguments; usage: " + (rule.usage != nullptr ? rule.usage : command.name));
+                        " arguments; usage: " + Synopsis(command));
   }
   out.words = words;
   return rule.read != nullptr ? rule.read(words, out) : Failure{};

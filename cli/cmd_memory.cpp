@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "cli/backup_before_write.h"
 #include "cli/commands.h"
+#include "cli/dumps/backup_before_write.h"
 #include "cli/json_writer.h"
 #include "cli/link_session.h"
 #include "cli/result_output.h"

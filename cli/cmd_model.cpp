@@ -1,15 +1,14 @@
 // probe and set-model: the model code at 0x24.
-#include <chrono>
 #include <cstdint>
-#include <thread>
 
-#include "cli/backup_before_write.h"
 #include "cli/commands.h"
+#include "cli/dumps/backup_before_write.h"
 #include "cli/json_writer.h"
 #include "cli/link_session.h"
 #include "cli/result_output.h"
 #include "cli/values.h"
 #include "procedures/model_change.h"
+#include "procedures/pause.h"
 #include "tidewren/sapi.h"
 
 namespace tidewren::cli {
@@ -28,10 +27,10 @@ std::string ModelResult(const Invocation& in, const std::string& port, std::uint
   return JsonText(json);
 }
 
-// set-model's part of the computer-type change: texts to the console, real
-// pauses, the port from the command line, and the backup of 0x24 (as the
-// open's probe read it) saved inside the pause before the write, so that it
-// costs no time.
+// set-model's part of the computer-type change: texts to the console, the
+// procedures' pauses (procedures/pause.h), the port from the command line,
+// and the backup of 0x24 (as the open's probe read it) saved inside the
+// pause before the write, so that it costs no time.
 class SetModel final : public procedures::ModelChangeCaller {
  public:
   SetModel(const Invocation& in, Console& console, LinkSession& link) : in_(in), console_(console), link_(link) {}
@@ -41,7 +40,7 @@ class SetModel final : public procedures::ModelChangeCaller {
 
  private:
   void ShowStatus(const char* text) override { console_.LinkStatus(text); }
-  void Pause(int milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+  void Pause(int milliseconds) override { procedures::PauseMs(milliseconds); }
   bool ChoosePort(procedures::PortChoice& choice) override {
     stopped = link_.ChoosePort(in_.port);
     choice = {link_.port(), in_.delay};

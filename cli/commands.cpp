@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "cli/options.h"
 #include "cli/values.h"
 
 namespace tidewren::cli {
@@ -101,12 +102,10 @@ constexpr CommandEntry kCommands[] = {
         .name = "ports",
         .run = RunPorts,
         .options = 0,
-        .synopsis = "ports",
+        .arguments = "",
         .summary = "list the serial ports (emulated ones marked)",
         .words = {},
-        .help = R"TXT(Usage: tidewren-cli ports [--json]
-
-Lists the serial ports of this machine, one per line: the terminals with a
+        .description = R"TXT(Lists the serial ports of this machine, one per line: the terminals with a
 hardware device behind them, and the ports of running tidewren-sim emulators,
 marked "(emulated)".
 )TXT",
@@ -115,12 +114,10 @@ marked "(emulated)".
         .name = "doctor",
         .run = RunDoctor,
         .options = 0,
-        .synopsis = "doctor",
+        .arguments = "",
         .summary = "check the cable's set-up: ports, access, drivers, services",
         .words = {},
-        .help = R"TXT(Usage: tidewren-cli doctor [--json]
-
-Checks what stands between this user and a working cable, without opening any
+        .description = R"TXT(Checks what stands between this user and a working cable, without opening any
 port or sending a byte: the serial ports and USB serial adapters, whether this
 user may open each (owner, group, mode; a group joined but not yet in this
 login), the kernel driver behind each adapter, programs that hold a port,
@@ -135,12 +132,10 @@ ports with their drivers' names.
         .name = "probe",
         .run = RunProbe,
         .options = kPortOptions,
-        .synopsis = "probe --port PORT",
+        .arguments = "",
         .summary = "find the interface and name the model at 0x24",
         .words = {},
-        .help = R"TXT(Usage: tidewren-cli probe --port PORT [--delay N] [--json]
-
-Opens the port, looks for the interface (up to four probes, about 9 s when
+        .description = R"TXT(Opens the port, looks for the interface (up to four probes, about 9 s when
 nothing answers), reads the model code at 0x24 and prints the model it names:
 Vyper (0x0A), Gekko (0x0D), or the code in hex.
 )TXT",
@@ -149,12 +144,10 @@ Vyper (0x0A), Gekko (0x0D), or the code in hex.
         .name = "set-model",
         .run = RunSetModel,
         .options = kPortOptions | kNoBackupOption,
-        .synopsis = "set-model --port PORT MODEL",
+        .arguments = "vyper|gekko",
         .summary = "make the dive computer a vyper (0x0A) or a gekko (0x0D)",
-        .words = {1, 1, "set-model --port PORT vyper|gekko", ReadModel},
-        .help = R"TXT(Usage: tidewren-cli set-model --port PORT [--delay N] [--no-backup] [--json] vyper|gekko
-
-Writes the model code at 0x24 (vyper 0x0A, gekko 0x0D) as the window does,
+        .words = {1, 1, ReadModel},
+        .description = R"TXT(Writes the model code at 0x24 (vyper 0x0A, gekko 0x0D) as the window does,
 with the same status texts and pauses: Beginning Procedure, Searching for
 Interface, Comm Opened Successfully!, Setting Computer Type, then the write
 and a read of 0x24, and Finished only when it holds the code (else exit 5).
@@ -166,12 +159,10 @@ it up (see backups); --no-backup skips both.
         .name = "read",
         .run = RunRead,
         .options = kPortOptions | kExtendedOption,
-        .synopsis = "read --port PORT ADDRESS [COUNT]",
+        .arguments = "ADDRESS [COUNT]",
         .summary = "show COUNT bytes (1 to 32, default 1) from ADDRESS",
-        .words = {1, 2, "read --port PORT ADDRESS [COUNT]", ReadBlock},
-        .help = R"TXT(Usage: tidewren-cli read --port PORT [--extended] [--delay N] [--json] ADDRESS [COUNT]
-
-Reads COUNT bytes (1 to 32, default 1) from the hexadecimal ADDRESS and shows
+        .words = {1, 2, ReadBlock},
+        .description = R"TXT(Reads COUNT bytes (1 to 32, default 1) from the hexadecimal ADDRESS and shows
 them as a hex dump. Without --extended the start address must lie in 0x1E to
 0x70.
 )TXT",
@@ -180,12 +171,10 @@ them as a hex dump. Without --extended the start address must lie in 0x1E to
         .name = "write",
         .run = RunWrite,
         .options = kPortOptions | kExtendedOption | kNoVerifyOption | kNoBackupOption,
-        .synopsis = "write --port PORT ADDRESS BYTE...",
+        .arguments = "ADDRESS BYTE...",
         .summary = "write 1 to 32 bytes from ADDRESS on",
-        .words = {2, 1 + kMaxTransfer, "write --port PORT ADDRESS BYTE... (1 to 32 bytes)", ReadBlockBytes},
-        .help = R"TXT(Usage: tidewren-cli write --port PORT [--extended] [--delay N] [--no-verify] [--no-backup] [--json] ADDRESS BYTE...
-
-Writes 1 to 32 hexadecimal bytes from the hexadecimal ADDRESS on, then reads
+        .words = {2, 1 + kMaxTransfer, ReadBlockBytes},
+        .description = R"TXT(Writes 1 to 32 hexadecimal bytes from the hexadecimal ADDRESS on, then reads
 them back and fails (exit 5) unless the dive computer holds them; --no-verify
 skips that read. Before the write it reads the bytes it is about to
 overwrite (and the model code at 0x24, unless they take it in) and backs them
@@ -197,12 +186,10 @@ address must lie in 0x1E to 0x70. Prints nothing unless --json is given.
         .name = "dives",
         .run = RunDives,
         .options = kPortOptions | kOutputOption,
-        .synopsis = "dives --port PORT",
+        .arguments = "",
         .summary = "download the logged dives as JSON",
         .words = {},
-        .help = R"TXT(Usage: tidewren-cli dives --port PORT [--delay N] [--output FILE] [--json]
-
-Downloads every logged dive and writes them as JSON: "complete", "count" and
+        .description = R"TXT(Downloads every logged dive and writes them as JSON: "complete", "count" and
 "dives", each dive with its header, profile and trailer in hex and their
 lengths. If the download fails midway, the dives that came are written with
 "complete": false and the exit status is 5; with --json the failure's "error"
@@ -213,12 +200,10 @@ is then a member of the same document.
         .name = "dump",
         .run = RunDump,
         .options = kPortOptions | kExtendedOption | kOutputOption,
-        .synopsis = "dump --port PORT",
+        .arguments = "",
         .summary = "download 0x1E-0x4B and 0x53-0x70 as a dump file (JSON)",
         .words = {},
-        .help = R"TXT(Usage: tidewren-cli dump --port PORT [--extended] [--delay N] [--output FILE] [--json]
-
-Downloads the dive computer's memory and writes it as a dump file: the plain
+        .description = R"TXT(Downloads the dive computer's memory and writes it as a dump file: the plain
 form holds 0x1E to 0x4B and 0x53 to 0x70, the extended form (--extended) all of
 0x00 to 0x70. "memory" gives every byte by address except the seven words,
 which "words" gives by value (0x1E, 0x20, 0x22, 0x5C, 0x5E, 0x66, 0x68).
@@ -228,12 +213,10 @@ which "words" gives by value (0x1E, 0x20, 0x22, 0x5C, 0x5E, 0x66, 0x68).
         .name = "restore",
         .run = RunRestore,
         .options = kPortOptions | kYesOption | kNoVerifyOption | kNoBackupOption,
-        .synopsis = "restore --port PORT FILE",
+        .arguments = "FILE",
         .summary = "upload a dump file, after showing what changes",
-        .words = {1, 1, "restore --port PORT FILE", ReadDumpFile},
-        .help = R"TXT(Usage: tidewren-cli restore --port PORT [--yes] [--delay N] [--no-verify] [--no-backup] [--json] FILE
-
-Uploads a dump file written by dump, or a backup, in the form the file names
+        .words = {1, 1, ReadDumpFile},
+        .description = R"TXT(Uploads a dump file written by dump, or a backup, in the form the file names
 (a backup of chosen addresses writes those alone). First reads the dive
 computer's memory and shows each byte that changes (address: old -> new);
 then asks before it writes, unless --yes is given. Without --yes, standard
@@ -249,12 +232,10 @@ keep, unless it holds the dump; --no-verify skips that read.
         .name = "backups",
         .run = RunBackups,
         .options = kPruneOption,
-        .synopsis = "backups [--prune N]",
+        .arguments = "",
         .summary = "list the backups made before each write, newest first",
         .words = {},
-        .help = R"TXT(Usage: tidewren-cli backups [--prune N] [--json]
-
-Lists the backups that set-model, write, restore and undo made before they
+        .description = R"TXT(Lists the backups that set-model, write, restore and undo made before they
 wrote, newest first, one per line: its name, when (UTC), the command, the
 port, the model code the dive computer held once the command had written,
 and the bytes backed up. --prune N keeps the newest N and deletes the others.
@@ -269,12 +250,10 @@ Each is a dump file that restore and undo can write back.
         .name = "undo",
         .run = RunUndo,
         .options = kPortOptions | kYesOption | kNoVerifyOption | kNoBackupOption | kForceOption,
-        .synopsis = "undo --port PORT [BACKUP]",
+        .arguments = "[BACKUP]",
         .summary = "write the newest backup (or BACKUP) back",
-        .words = {0, 1, "undo --port PORT [BACKUP]", ReadBackupName},
-        .help = R"TXT(Usage: tidewren-cli undo --port PORT [--yes] [--force] [--delay N] [--no-verify] [--no-backup] [--json] [BACKUP]
-
-Writes the newest backup back, or BACKUP (a name that backups lists, or the
+        .words = {0, 1, ReadBackupName},
+        .description = R"TXT(Writes the newest backup back, or BACKUP (a name that backups lists, or the
 path of a backup file), as restore writes a dump file: it shows what changes
 and asks unless --yes is given, backs up what it overwrites (so that a second
 undo puts it back), and reads the memory back unless --no-verify is given.
@@ -286,10 +265,10 @@ backup names, unless --force is given.
         .name = "help",
         .run = nullptr,
         .options = 0,
-        .synopsis = "help [COMMAND]",
+        .arguments = "[COMMAND]",
         .summary = "show this text, or a command's",
-        .words = {0, 1, "help [COMMAND]", ReadHelpTopic},
-        .help = nullptr,
+        .words = {0, 1, ReadHelpTopic},
+        .description = nullptr,
     },
 };
 // clang-format on

@@ -1,8 +1,8 @@
 // The subcommands of tidewren-cli, one row each in the table of commands
-// (commands.cpp): the name, the handler, the options the command takes, its
-// line in the tool's help, its words and its own help. A command is added
-// with its row and its cmd_*.cpp; the command line, the help and main() read
-// the table.
+// (commands.cpp): the name, the handler, the options the command takes, the
+// words it takes, its line in the tool's help and its own help. A command is
+// added with its row and its cmd_*.cpp; the command line, the help, the
+// usage lines (cli/usage.h) and main() read the table.
 //
 // Each handler reads what it needs from the invocation, writes its result to
 // stdout (or --output), reports through the console, and returns its failure,
@@ -15,33 +15,16 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/arguments.h"
 #include "cli/console.h"
 #include "cli/failure.h"
+#include "cli/invocation.h"
 
 namespace tidewren::cli {
-
-// The options that only some commands take; every command takes the others
-// (--json, --quiet, --trace, --help, --version).
-enum CommandOption : unsigned {
-  kPortOption = 1u << 0,  // --port, and without it the command needs TIDEWREN_PORT
-  kDelayOption = 1u << 1,
-  kExtendedOption = 1u << 2,
-  kYesOption = 1u << 3,
-  kOutputOption = 1u << 4,
-  kNoVerifyOption = 1u << 5,
-  kNoBackupOption = 1u << 6,
-  kForceOption = 1u << 7,
-  kPruneOption = 1u << 8,
-};
 
 // The words after the command's name: how many it takes, and what they must be.
 struct CommandWords {
   std::size_t fewest = 0;
   std::size_t most = 0;
-  // After "missing arguments; usage: " or "too many arguments; usage: ";
-  // nullptr: the command's name.
-  const char* usage = nullptr;
   // Checks the words (their number is right by then) and puts what they say
   // into the invocation; a failure of class kUsage names what is wrong.
   // nullptr: any words will do. Either way in.words holds them as given.
@@ -53,11 +36,13 @@ struct CommandEntry {
   // nullptr for help alone, whose invocation asks for a help text (in.help)
   // that main() shows.
   Failure (*run)(const Invocation& in, Console& console);
-  unsigned options;      // CommandOption bits
-  const char* synopsis;  // in the tool's list of commands, beside...
-  const char* summary;   // ...what it does, in a line
+  unsigned options;       // CommandOption bits (cli/options.h)
+  const char* arguments;  // its words in usage lines: "ADDRESS [COUNT]", "" for none
+  const char* summary;    // in the tool's list of commands, what it does in a line
   CommandWords words;
-  const char* help;  // `tidewren-cli help NAME`; nullptr: the tool's help
+  // `tidewren-cli help NAME` below the command's usage line; nullptr: the
+  // tool's help.
+  const char* description;
 };
 
 // In the order the tool's help lists them.

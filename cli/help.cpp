@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/usage.h"
 
 namespace tidewren::cli {
 
@@ -57,7 +58,7 @@ class ToolHelp final : public CLI::Formatter {
  public:
   std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
     std::string text = std::string(kToolUsage) + "\n\n" + app->get_description() + "\n\nCommands:\n";
-    for (const CommandEntry& command : CommandTable()) text += Row(command.synopsis, command.summary, kCommandColumn);
+    for (const CommandEntry& command : CommandTable()) text += Row(Synopsis(command), command.summary, kCommandColumn);
     text += "\nOptions:\n";
     for (const CLI::Option* option : app->get_options()) {
       if (!option->get_lnames().empty()) text += Row(OptionColumn(*option), option->get_description(), kOptionColumn);
@@ -69,7 +70,9 @@ class ToolHelp final : public CLI::Formatter {
 }  // namespace
 
 std::string HelpText(const CommandEntry* command) {
-  if (command != nullptr && command->help != nullptr) return command->help;
+  if (command != nullptr && command->description != nullptr) {
+    return "Usage: " + UsageLine(*command) + "\n\n" + command->description;
+  }
   CommandLine commandLine;
   CLI::App& app = commandLine.app();
   app.description(kToolDescription);

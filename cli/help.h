@@ -1,5 +1,5 @@
 // The --help texts: the tool's, made from the tables of commands and options,
-// and each subcommand's, from its row.
+// and each subcommand's: its usage line (cli/usage.h) and its row's text.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 
 namespace tidewren::cli {
 
-// The subcommand's help (its row's), or the tool's for nullptr and for help.
+// The subcommand's help, or the tool's for nullptr and for help.
 std::string HelpText(const CommandEntry* command);
 
 }  // namespace tidewren::cli

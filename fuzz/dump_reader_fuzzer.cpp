@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/dump_file.h"
-#include "cli/record_image.h"
+#include "cli/dumps/dump_file.h"
+#include "cli/dumps/image_forms.h"
 
 using tidewren::cli::Dump;
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/core/pause.h"
 #include "app/core/port_names.h"
 #include "app/core/procedure_runner.h"
 #include "app/core/settings_store.h"
@@ -11,6 +10,7 @@
 #include "app/core/window_design.h"
 #include "ports/port_hints.h"
 #include "common/system_error_text.h"
+#include "procedures/pause.h"
 #include "tidewren/sapi.h"
 
 namespace tidewren::app {
@@ -56,7 +56,7 @@ void ModelChange::ShowStatus(const char* text) {
   runner_.OnWindowThread([this, text] { Show(text); });
 }
 
-void ModelChange::Pause(int milliseconds) { PauseMs(milliseconds); }
+void ModelChange::Pause(int milliseconds) { procedures::PauseMs(milliseconds); }
 
 bool ModelChange::ChoosePort(procedures::PortChoice& choice) {
   runner_.OnWindowThread([&] {

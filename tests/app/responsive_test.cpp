@@ -49,7 +49,7 @@ TEST_F(ResponsiveTest, TimersAndPaintsRunDuringThePausesWhilePressAndCloseWaitFo
   std::condition_variable releaseCondition;
   bool released = false;
   int longPauses = 0;  // worker side only; the procedures run one after the other
-  app::SetPauseFunction([&](int ms) {
+  procedures::SetPauseFunction([&](int ms) {
     OnWindowThread([&] { log.push_back("pause " + std::to_string(ms)); });
     if (ms == 1000 && ++longPauses == 1) {
       std::unique_lock lock(mutex);
@@ -179,7 +179,7 @@ TEST_P(EscapedExceptionTest, EndsTheProcedureAndReachesTheErrorBox) {
   }
   // The window is whole: the next press runs as ever.
   errorBoxes.clear();
-  app::SetPauseFunction([this](int ms) { sim.Pause(ms); });
+  procedures::SetPauseFunction([this](int ms) { sim.Pause(ms); });
   QObject::disconnect(window->StatusBar1, &QStatusBar::messageChanged, nullptr, nullptr);
   EXPECT_EQ(Press().back(), "status: Finished");
   EXPECT_TRUE(errorBoxes.empty());
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"OnTheWorker",
                     [](TMain&) {
-                      app::SetPauseFunction([](int) { throw std::runtime_error("the test's failure"); });
+                      procedures::SetPauseFunction([](int) { throw std::runtime_error("the test's failure"); });
                     },
                     {"status: Beginning Procedure"}, false},
         FailureCase{"OnTheWindowThreadInsideTheLink",

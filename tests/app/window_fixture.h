@@ -25,9 +25,9 @@
 
 #include "app/qt/Unit1.h"
 #include "app/qt/error_box.h"
-#include "app/core/pause.h"
 #include "app/core/port_names.h"
 #include "app/qt/status_bar.h"
+#include "procedures/pause.h"
 #include "tests/support/simulated_line.h"
 
 namespace tidewren::testing {
@@ -121,7 +121,7 @@ class WindowFixture : public ::testing::Test, public SimulatedLine {
     RemoveSettings();
     AddDevicePort();
     app::SetPortNameSource([this] { return ports; });
-    app::SetPauseFunction([this](int ms) {
+    procedures::SetPauseFunction([this](int ms) {
       OnWindowThread([&] {
         log.push_back("pause " + std::to_string(ms));
         if (onPause) onPause(ms);
@@ -136,7 +136,7 @@ class WindowFixture : public ::testing::Test, public SimulatedLine {
   void TearDown() override {
     window.reset();
     app::SetPortNameSource({});
-    app::SetPauseFunction({});
+    procedures::SetPauseFunction({});
     app::SetErrorBoxFunction({});
     RemoveSettings();
   }

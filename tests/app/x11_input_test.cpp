@@ -183,7 +183,7 @@ TEST_F(X11InputTest, PingAnsweredDuringTheProcedureWhileClicksWaitForItsEnd) {
   const QPoint exit = centre(window->B_Exit);
 
   int longPauses = 0;  // worker side only; the procedures run one after the other
-  app::SetPauseFunction([&](int ms) {
+  procedures::SetPauseFunction([&](int ms) {
     OnWindowThread([&] { log.push_back("pause " + std::to_string(ms)); });
     if (ms == 1000 && ++longPauses == 1) {
       user.Click(xWindow, doIt);
@@ -221,7 +221,7 @@ TEST_F(X11InputTest, WindowManagersCloseDuringTheProcedureClosesTheWindowAfterIt
   new WindowLog(*window, log);
   device.memory().Set(app::kModelAddress, app::kModelGekko);
   const auto xWindow = static_cast<xcb_window_t>(window->winId());
-  app::SetPauseFunction([&](int ms) {
+  procedures::SetPauseFunction([&](int ms) {
     OnWindowThread([&] { log.push_back("pause " + std::to_string(ms)); });
     if (ms == 1000) {
       manager.Close(xWindow);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/help.h"
+#include "cli/usage.h"
 #include "tests/support/environment.h"
 
 namespace tidewren::cli {
@@ -278,19 +280,53 @@ TEST(CommandTable, EveryRowIsComplete) {
   for (const CommandEntry& command : CommandTable()) {
     const std::string name = command.name;
     EXPECT_EQ(FindCommand(name), &command) << name << ": one row per name";
-    EXPECT_EQ(std::string(command.synopsis).rfind(name, 0), 0u) << name;
-    EXPECT_EQ((command.options & kPortOption) != 0,
-              std::string(command.synopsis).find(" --port PORT") != std::string::npos)
-        << name << ": the synopsis names --port when the command needs it";
     EXPECT_LE(command.words.fewest, command.words.most) << name;
+    EXPECT_EQ(command.words.most == 0, std::string(command.arguments).empty())
+        << name << ": a command that takes words names them";
     EXPECT_NE(std::string(command.summary), "") << name;
     // Only help has neither a handler nor a help text of its own.
     EXPECT_EQ(command.run == nullptr, name == "help") << name;
-    EXPECT_EQ(command.help == nullptr, name == "help") << name;
-    if (command.help != nullptr) {
-      EXPECT_EQ(std::string(command.help).rfind("Usage: tidewren-cli " + name + " ", 0), 0u) << command.help;
-    }
+    EXPECT_EQ(command.description == nullptr, name == "help") << name;
   }
+}
+
+// The usage lines come from the row: its name, its options in the order of
+// the table of options, and its words.
+TEST(CommandTable, UsageLinesNameTheRowsOptionsAndWords) {
+  struct Expected {
+    const char* name;
+    const char* synopsis;
+    const char* usage;
+  };
+  for (const Expected& e : {
+           Expected{"ports", "ports", "tidewren-cli ports [--json]"},
+           Expected{"set-model", "set-model --port PORT vyper|gekko",
+                    "tidewren-cli set-model --port PORT [--delay N] [--no-backup] [--json] vyper|gekko"},
+           Expected{"read", "read --port PORT ADDRESS [COUNT]",
+                    "tidewren-cli read --port PORT [--delay N] [--extended] [--json] ADDRESS [COUNT]"},
+           Expected{"undo", "undo --port PORT [BACKUP]",
+                    "tidewren-cli undo --port PORT [--delay N] [--yes] [--no-verify] [--no-backup] [--force] [--json] "
+                    "[BACKUP]"},
+           Expected{"backups", "backups", "tidewren-cli backups [--prune N] [--json]"},
+           Expected{"help", "help [COMMAND]", "tidewren-cli help [COMMAND]"},
+       }) {
+    const CommandEntry* command = FindCommand(e.name);
+    ASSERT_NE(command, nullptr) << e.name;
+    EXPECT_EQ(Synopsis(*command), e.synopsis);
+    EXPECT_EQ(UsageLine(*command), e.usage);
+  }
+  for (const CommandEntry& command : CommandTable()) {
+    if (command.description == nullptr) continue;
+    EXPECT_EQ(HelpText(&command), "Usage: " + UsageLine(command) + "\n\n" + command.description) << command.name;
+  }
+}
+
+// A usage error names the command's synopsis.
+TEST(CommandTable, AWrongNumberOfWordsShowsTheSynopsis) {
+  Invocation in;
+  EXPECT_EQ(Parse({"read", "-p", "P"}, in).message, "missing arguments; usage: read --port PORT ADDRESS [COUNT]");
+  Invocation more;
+  EXPECT_EQ(Parse({"probe", "-p", "P", "extra"}, more).message, "too many arguments; usage: probe --port PORT");
 }
 
 }  // namespace

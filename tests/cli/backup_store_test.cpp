@@ -1,7 +1,7 @@
 // The backup store on its own: where backups go, that the directory is
 // trusted only while it is the user's alone, that a backup is private and
 // reads back whole, and that the listing takes only what is a backup.
-#include "cli/backup_store.h"
+#include "cli/dumps/backup_store.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

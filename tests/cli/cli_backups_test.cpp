@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/backup_store.h"
+#include "cli/dumps/backup_store.h"
 #include "cli/json_reader.h"
 #include "tests/cli/processes.h"
 

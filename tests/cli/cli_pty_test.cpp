@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/dump_file.h"
+#include "cli/dumps/dump_file.h"
 #include "cli/json_reader.h"
 #include "tests/cli/processes.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/dump_file.h"
-#include "cli/record_image.h"
+#include "cli/dumps/dump_file.h"
+#include "cli/dumps/image_forms.h"
 #include "tests/cli/processes.h"
 
 namespace tidewren::cli::testing {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/dump_file.h"
+#include "cli/dumps/dump_file.h"
+#include "cli/dumps/image_forms.h"
 #include "cli/json_reader.h"
-#include "cli/record_image.h"
 #include "cli/values.h"
 #include "tests/cli/processes.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/dump_file.h"
+#include "cli/dumps/dump_file.h"
 #include "tests/cli/processes.h"
 
 namespace tidewren::cli::testing {

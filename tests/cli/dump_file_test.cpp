@@ -1,13 +1,13 @@
 // The dump file: what dump writes, restore reads back exactly; the reader
 // refuses every malformed or oversized file with a message naming the fault.
-#include "cli/dump_file.h"
+#include "cli/dumps/dump_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "cli/record_image.h"
+#include "cli/dumps/image_forms.h"
 
 namespace tidewren::cli {
 namespace {
@@ -19,29 +19,7 @@ ComputerData Filled() {
   return record;
 }
 
-TEST(RecordImage, WordsAreHeldByValueAndSentHighByteFirst) {
-  ComputerData record{};
-  record.Word30 = 0x1234;
-  record.Word104 = 0xBEEF;
-  EXPECT_EQ(ImageByte(record, 30), 0x12);
-  EXPECT_EQ(ImageByte(record, 31), 0x34);
-  EXPECT_EQ(ImageByte(record, 104), 0xBE);
-  EXPECT_EQ(ImageByte(record, 105), 0xEF);
-  SetImageByte(record, 31, 0x99);
-  EXPECT_EQ(record.Word30, 0x1299);
-}
-
-TEST(RecordImage, EveryAddressHasItsOwnPlaceAndPaddingIsNotOne) {
-  ComputerData record = Filled();
-  for (std::uint16_t a = 0; a <= kImageLast; ++a) {
-    EXPECT_EQ(ImageByte(record, a), static_cast<std::uint8_t>(0x80 + a * 7)) << "address " << a;
-  }
-  EXPECT_EQ(record.ModelCode, static_cast<std::uint8_t>(0x80 + 36 * 7));
-  EXPECT_EQ(record.Padding89, 0);
-  EXPECT_EQ(record.Padding99, 0);
-}
-
-TEST(RecordImage, FormsCoverTheBlocksTheyTransfer) {
+TEST(ImageForms, CoverTheBlocksTheyTransfer) {
   EXPECT_EQ(FormAddresses(ImageForm::kExtended).size(), 113u);
   const auto plain = FormAddresses(ImageForm::kPlain);
   EXPECT_EQ(plain.size(), 46u + 30u);  // 30 to 75, 83 to 112

@@ -1,5 +1,5 @@
 // Chosen addresses in the blocks the link reads and writes.
-#include "cli/memory_blocks.h"
+#include "cli/dumps/memory_blocks.h"
 
 #include <gtest/gtest.h>
 

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "app/core/model_change.h"
-#include "app/core/pause.h"
 #include "app/core/port_names.h"
 #include "app/core/procedure_runner.h"
 #include "app/core/settings_store.h"
 #include "app/core/window_design.h"
+#include "procedures/pause.h"
 #include "tests/support/simulated_line.h"
 #include "tidewren/sapi.h"
 
@@ -116,7 +116,7 @@ class CoreFixture : public ::testing::Test, public SimulatedLine {
   void SetUp() override {
     AddDevicePort();
     app::SetPortNameSource([this] { return window.ports; });
-    app::SetPauseFunction([this](int ms) {
+    procedures::SetPauseFunction([this](int ms) {
       // On the worker: the log belongs to the window's thread.
       loop.runner.OnWindowThread([&] {
         log.push_back("pause " + std::to_string(ms));
@@ -127,7 +127,7 @@ class CoreFixture : public ::testing::Test, public SimulatedLine {
   }
   void TearDown() override {
     app::SetPortNameSource({});
-    app::SetPauseFunction({});
+    procedures::SetPauseFunction({});
   }
 
   std::vector<std::string> Press() {

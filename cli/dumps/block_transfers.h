@@ -9,9 +9,9 @@
 #include <map>
 #include <vector>
 
+#include "cli/dumps/image_forms.h"
+#include "cli/dumps/memory_blocks.h"
 #include "cli/link_session.h"
-#include "cli/memory_blocks.h"
-#include "cli/record_image.h"
 
 namespace tidewren::cli {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cli/backup_directory.h"
+#include "cli/dumps/backup_directory.h"
 #include "common/atomic_file.h"
 #include "common/private_directory_posix.h"
 

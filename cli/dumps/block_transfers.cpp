@@ -1,4 +1,4 @@
-#include "cli/block_transfers.h"
+#include "cli/dumps/block_transfers.h"
 
 #include "tidewren/sapi.h"
 

@@ -1,17 +1,17 @@
 // The backup that set-model, write, restore and undo make before their first
 // write to the dive computer, unless --no-backup says not to: what the
 // dive computer holds at every address the command is about to write, kept
-// in the backup directory (cli/backup_store.h) for undo and restore.
+// in the backup directory (cli/dumps/backup_store.h) for undo and restore.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "cli/arguments.h"
 #include "cli/console.h"
-#include "cli/dump_file.h"
+#include "cli/dumps/dump_file.h"
+#include "cli/dumps/memory_blocks.h"
 #include "cli/failure.h"
-#include "cli/memory_blocks.h"
+#include "cli/invocation.h"
 
 namespace tidewren::cli {
 

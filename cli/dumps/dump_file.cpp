@@ -1,4 +1,4 @@
-#include "cli/dump_file.h"
+#include "cli/dumps/dump_file.h"
 
 #include <cerrno>
 #include <cstring>

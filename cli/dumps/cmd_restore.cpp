@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "cli/backup_before_write.h"
-#include "cli/backup_store.h"
-#include "cli/block_transfers.h"
 #include "cli/commands.h"
-#include "cli/dump_file.h"
+#include "cli/dumps/backup_before_write.h"
+#include "cli/dumps/backup_store.h"
+#include "cli/dumps/block_transfers.h"
+#include "cli/dumps/dump_file.h"
+#include "cli/dumps/memory_blocks.h"
 #include "cli/json_writer.h"
 #include "cli/link_session.h"
-#include "cli/memory_blocks.h"
 #include "cli/result_output.h"
 #include "cli/terminal.h"
 #include "cli/values.h"

@@ -1,6 +1,6 @@
 // The backups that tidewren-cli keeps in its backup directory: what the dive
 // computer held at every address a command was about to write, as a dump
-// file with a "backup" member (cli/dump_file.h), so that restore and undo
+// file with a "backup" member (cli/dumps/dump_file.h), so that restore and undo
 // can write it back. Each is one file, named after when it was made, by
 // which command, and a random part that nobody can know beforehand:
 //   20250601T120000.123Z-write-5f3a9c01.json
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/backup_directory.h"
-#include "cli/dump_file.h"
+#include "cli/dumps/backup_directory.h"
+#include "cli/dumps/dump_file.h"
 
 namespace tidewren::cli {
 

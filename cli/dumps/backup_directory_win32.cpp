@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "cli/backup_directory.h"
+#include "cli/dumps/backup_directory.h"
 #include "common/atomic_file.h"
 #include "common/system_error_text.h"
 

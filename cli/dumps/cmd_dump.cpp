@@ -4,9 +4,9 @@
 // could not be kept.
 #include <map>
 
-#include "cli/block_transfers.h"
 #include "cli/commands.h"
-#include "cli/dump_file.h"
+#include "cli/dumps/block_transfers.h"
+#include "cli/dumps/dump_file.h"
 #include "cli/link_session.h"
 #include "cli/result_output.h"
 #include "tidewren/sapi.h"

@@ -1,10 +1,10 @@
-#include "app/core/pause.h"
+#include "procedures/pause.h"
 
 #include <chrono>
 #include <thread>
 #include <utility>
 
-namespace tidewren::app {
+namespace tidewren::procedures {
 
 namespace {
 
@@ -26,4 +26,4 @@ PauseFunction SetPauseFunction(PauseFunction pause) {
   return std::exchange(CurrentPause(), std::move(pause));
 }
 
-}  // namespace tidewren::app
+}  // namespace tidewren::procedures

@@ -1,4 +1,4 @@
-#include "cli/backup_store.h"
+#include "cli/dumps/backup_store.h"
 
 #include <algorithm>
 #include <chrono>

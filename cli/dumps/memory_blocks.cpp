@@ -1,4 +1,4 @@
-#include "cli/memory_blocks.h"
+#include "cli/dumps/memory_blocks.h"
 
 #include "cli/values.h"
 

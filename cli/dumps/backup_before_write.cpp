@@ -1,7 +1,7 @@
-#include "cli/backup_before_write.h"
+#include "cli/dumps/backup_before_write.h"
 
-#include "cli/backup_store.h"
 #include "cli/commands.h"
+#include "cli/dumps/backup_store.h"
 
 namespace tidewren::cli {
 

@@ -1,5 +1,5 @@
 // What the backup directory does alike on every system.
-#include "cli/backup_directory.h"
+#include "cli/dumps/backup_directory.h"
 
 #include "common/atomic_file.h"
 #include "common/system_error_text.h"

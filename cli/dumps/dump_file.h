@@ -33,7 +33,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/record_image.h"
+#include "cli/dumps/image_forms.h"
 #include "tidewren/sapi.h"
 
 namespace tidewren::cli {

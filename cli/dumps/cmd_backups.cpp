@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/backup_store.h"
 #include "cli/commands.h"
+#include "cli/dumps/backup_store.h"
+#include "cli/dumps/memory_blocks.h"
 #include "cli/json_writer.h"
-#include "cli/memory_blocks.h"
 #include "cli/result_output.h"
 #include "cli/values.h"
 #include "common/printable_text.h"

@@ -1,0 +1,288 @@
+// tidewren-cli's commands that write to the dive computer, and the probe, run
+// through the program's own dispatch (RunCommandLine) against the emulated
+// dive computer on the simulated serial line, in virtual time: what they
+// print, their exit status, and what the dive computer holds afterwards.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/dumps/dump_file.h"
+#include "cli/dumps/image_forms.h"
+#include "cli/run_command_line.h"
+#include "procedures/pause.h"
+#include "sim/memory.h"
+#include "tests/support/environment.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/simulated_line.h"
+#include "tests/support/temp_dir.h"
+
+namespace tidewren::cli {
+namespace {
+
+using tidewren::testing::SetEnv;
+using tidewren::testing::SimulatedLine;
+using tidewren::testing::TempDir;
+using tidewren::testing::UnsetEnv;
+using tidewren::testing::WriteFileText;
+
+constexpr std::uint8_t kVyper = 0x0A;
+constexpr std::uint8_t kGekko = 0x0D;
+
+struct CliRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// The runs of memory the dive computer stored, in order.
+class WriteLog final : public sim::DeviceListener {
+ public:
+  void MemoryWritten(std::uint16_t address, std::size_t count) override { writes.emplace_back(address, count); }
+  std::vector<std::pair<std::uint16_t, std::size_t>> writes;
+};
+
+// "0x40", "0x0D": addresses and bytes as the program writes them.
+std::string Hex(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", value);
+  return text;
+}
+
+// The lines of a text, without their line ends.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+// The path a "Backed up ...: PATH" status names, or "".
+std::string BackupPath(const std::string& err) {
+  const std::string status = "Backed up the bytes about to be written: ";
+  for (const std::string& line : Lines(err)) {
+    if (line.rfind(status, 0) == 0) return line.substr(status.size());
+  }
+  return "";
+}
+
+class CliOnSimulatedLine : public ::testing::Test, public SimulatedLine {
+ protected:
+  void SetUp() override {
+    device.memory() = sim::Memory::Generated(2024, kGekko);
+    device.SetListener(&log_);
+    AddDevicePort();
+    // The procedure's pauses spend the line's virtual time.
+    procedures::SetPauseFunction([this](int ms) { sim.Pause(ms); });
+    SetEnv("XDG_DATA_HOME", data_.path().c_str());  // the backups
+    SetEnv("LOCALAPPDATA", data_.path().c_str());   // where Windows keeps them
+    UnsetEnv("TIDEWREN_PORT");
+    UnsetEnv("TIDEWREN_TRACE");
+  }
+  void TearDown() override { procedures::SetPauseFunction({}); }
+
+  CliRun Cli(std::vector<std::string> words) {
+    words.insert(words.begin(), "tidewren-cli");
+    std::vector<const char*> argv;
+    for (const std::string& word : words) argv.push_back(word.c_str());
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    CliRun run;
+    run.exitCode = RunCommandLine(static_cast<int>(argv.size()), argv.data(), "test");
+    run.out = ::testing::internal::GetCapturedStdout();
+    run.err = ::testing::internal::GetCapturedStderr();
+    return run;
+  }
+
+  // A plain dump of what the dive computer holds now, with `changes` made.
+  std::string DumpFileWith(const std::map<std::uint16_t, std::uint8_t>& changes) {
+    ComputerData record{};
+    for (std::uint16_t a : FormAddresses(ImageForm::kPlain)) SetImageByte(record, a, device.memory().At(a));
+    for (const auto& [a, value] : changes) SetImageByte(record, a, value);
+    const std::string path = data_.File("dump.json");
+    WriteFileText(path, FormatDump(record, ImageForm::kPlain));
+    return path;
+  }
+
+  std::vector<std::uint8_t> Memory() const {
+    const auto& bytes = device.memory().Bytes();
+    return {bytes.begin(), bytes.end()};
+  }
+
+  TempDir data_;
+  WriteLog log_;
+};
+
+// ---- set-model and probe -----------------------------------------------------
+
+struct ModelCase {
+  const char* word;
+  std::uint8_t from;
+  std::uint8_t to;
+  const char* printed;
+};
+
+class SetModelTo : public CliOnSimulatedLine, public ::testing::WithParamInterface<ModelCase> {};
+
+TEST_P(SetModelTo, WritesTheCodeBacksUpTheFormerOneAndSaysSo) {
+  const ModelCase& c = GetParam();
+  device.memory().Set(0x24, c.from);
+  std::vector<std::uint8_t> expected = Memory();
+  expected[0x24] = c.to;
+
+  const CliRun r = Cli({"set-model", "--port", SimulatedLine::kPort, c.word});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, c.printed);
+  const std::string backup = BackupPath(r.err);
+  EXPECT_EQ(Lines(r.err), (std::vector<std::string>{"Beginning Procedure", "Searching for Interface",
+                                                    "Comm Opened Successfully!", "Setting Computer Type",
+                                                    "Backed up the bytes about to be written: " + backup, "Finished"}));
+  EXPECT_EQ(Memory(), expected);
+  EXPECT_EQ(log_.writes, (std::vector<std::pair<std::uint16_t, std::size_t>>{{0x24, 1}}));
+
+  Dump former;
+  std::string error;
+  ASSERT_TRUE(LoadDump(backup, former, error)) << error;
+  EXPECT_EQ(former.bytes, (std::map<std::uint16_t, std::uint8_t>{{0x24, c.from}}));
+  ASSERT_TRUE(former.backup.has_value());
+  EXPECT_EQ(former.backup->command, "set-model");
+  EXPECT_EQ(former.backup->model, c.to);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachModel, SetModelTo,
+                         ::testing::Values(ModelCase{"vyper", kGekko, kVyper, "Vyper\n"},
+                                           ModelCase{"gekko", kVyper, kGekko, "Gekko\n"},
+                                           ModelCase{"VYPER", kVyper, kVyper, "Vyper\n"}),
+                         [](const ::testing::TestParamInfo<ModelCase>& info) {
+                           return std::string(info.param.word) + "_over_" +
+                                  (info.param.from == kVyper ? "vyper" : "gekko");
+                         });
+
+TEST_F(CliOnSimulatedLine, SetModelThatIsNotKeptSaysWhatTheDeviceHolds) {
+  device.faults().dropWrites = true;
+  const std::vector<std::uint8_t> before = Memory();
+  const CliRun r = Cli({"set-model", "--port", SimulatedLine::kPort, "vyper"});
+  EXPECT_EQ(r.exitCode, 5);
+  EXPECT_EQ(r.out, "");
+  const std::vector<std::string> lines = Lines(r.err);
+  ASSERT_GE(lines.size(), 2u) << r.err;
+  EXPECT_EQ(lines[lines.size() - 2], "tidewren-cli: the model code at 0x24 reads 0x0D after the write, not 0x0A");
+  EXPECT_EQ(lines.back(), "hint: the dive computer took the write but kept its code; try again, and check the cable");
+  EXPECT_EQ(r.err.find("Finished"), std::string::npos) << r.err;
+  EXPECT_EQ(Memory(), before);
+}
+
+TEST_F(CliOnSimulatedLine, ProbeNamesTheModel) {
+  const CliRun r = Cli({"probe", "--port", SimulatedLine::kPort});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Gekko\n");
+  EXPECT_EQ(Lines(r.err), (std::vector<std::string>{"Searching for Interface", "Comm Opened Successfully!"}));
+}
+
+// ---- restore and undo --------------------------------------------------------
+
+TEST_F(CliOnSimulatedLine, RestoreWritesOnlyTheBlocksThatHoldAChange) {
+  const std::vector<std::uint8_t> before = Memory();
+  // 0x40 and 0x41 side by side; 0x5D (a word's second byte) and 0x62 in one
+  // block with the unchanged bytes between them; 0x4C to 0x52, which the
+  // plain form leaves out, keeps the two blocks apart.
+  const std::map<std::uint16_t, std::uint8_t> changes{{0x40, static_cast<std::uint8_t>(~before[0x40])},
+                                                      {0x41, static_cast<std::uint8_t>(~before[0x41])},
+                                                      {0x5D, static_cast<std::uint8_t>(~before[0x5D])},
+                                                      {0x62, static_cast<std::uint8_t>(~before[0x62])}};
+  const std::string dump = DumpFileWith(changes);
+  std::vector<std::uint8_t> expected = before;
+  std::string listed;
+  for (const auto& [a, value] : changes) {
+    expected[a] = value;
+    listed += Hex(a) + ": " + Hex(before[a]) + " -> " + Hex(value) + "\n";
+  }
+
+  const CliRun r = Cli({"restore", "--port", SimulatedLine::kPort, "--yes", dump});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, listed);
+  EXPECT_EQ(Lines(r.err).back(), "Restored 4 changed bytes");
+  EXPECT_EQ(Memory(), expected);
+  EXPECT_EQ(log_.writes, (std::vector<std::pair<std::uint16_t, std::size_t>>{{0x40, 2}, {0x5D, 6}}));
+
+  // What it overwrote was backed up first; undo writes it back.
+  log_.writes.clear();
+  const CliRun undo = Cli({"undo", "--port", SimulatedLine::kPort, "--yes"});
+  EXPECT_EQ(undo.exitCode, 0) << undo.err;
+  EXPECT_EQ(Memory(), before);
+  EXPECT_EQ(log_.writes, (std::vector<std::pair<std::uint16_t, std::size_t>>{{0x40, 2}, {0x5D, 6}}));
+}
+
+TEST_F(CliOnSimulatedLine, RestoreOfWhatTheDeviceHoldsWritesNothing) {
+  const CliRun r = Cli({"restore", "--port", SimulatedLine::kPort, "--yes", DumpFileWith({})});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Lines(r.err).back(), "Nothing to change: the dive computer holds this dump already");
+  EXPECT_TRUE(log_.writes.empty());
+}
+
+TEST_F(CliOnSimulatedLine, RestoreThatIsNotKeptSaysWhatTheDeviceHoldsNow) {
+  const std::vector<std::uint8_t> before = Memory();
+  const std::uint8_t wanted40 = static_cast<std::uint8_t>(~before[0x40]);
+  const std::uint8_t wanted62 = static_cast<std::uint8_t>(~before[0x62]);
+  const std::string dump = DumpFileWith({{0x40, wanted40}, {0x62, wanted62}});
+  device.faults().dropWrites = true;
+
+  const CliRun r = Cli({"restore", "--port", SimulatedLine::kPort, "--yes", dump});
+  EXPECT_EQ(r.exitCode, 5);
+  const auto holds = [&](std::uint16_t a, std::uint8_t wanted) {
+    return Hex(a) + " holds " + Hex(before[a]) + ", not " + Hex(wanted);
+  };
+  const std::vector<std::string> lines = Lines(r.err);
+  ASSERT_GE(lines.size(), 3u) << r.err;
+  EXPECT_EQ(lines[lines.size() - 3], "tidewren-cli: the dive computer did not keep what was written: " +
+                                         holds(0x40, wanted40) + " (2 of 2 written bytes differ)");
+  EXPECT_EQ(lines[lines.size() - 2], "hint: the dive computer may now hold a mix of old and new bytes: " +
+                                         holds(0x40, wanted40) + "; " + holds(0x62, wanted62));
+  EXPECT_EQ(Memory(), before);
+}
+
+// ---- a dive computer that does not answer --------------------------------------
+
+struct SilentCase {
+  const char* name;
+  std::vector<std::string> words;  // after the port
+};
+
+class NoAnswer : public CliOnSimulatedLine, public ::testing::WithParamInterface<SilentCase> {};
+
+TEST_P(NoAnswer, EndsWithTheInterfaceStatusAndChangesNothing) {
+  device.faults().silent = true;
+  const std::vector<std::uint8_t> before = Memory();
+  std::vector<std::string> words{GetParam().words.front(), "--port", SimulatedLine::kPort};
+  words.insert(words.end(), GetParam().words.begin() + 1, GetParam().words.end());
+  if (words.front() == "restore") words.push_back(DumpFileWith({{0x40, static_cast<std::uint8_t>(~before[0x40])}}));
+
+  const CliRun r = Cli(words);
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_EQ(r.out, "");
+  const std::vector<std::string> lines = Lines(r.err);
+  ASSERT_GE(lines.size(), 3u) << r.err;
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{"tidewren-cli: The Interface was Not Detected on SIM1",
+                                      "hint: no byte came back to any of the 4 probes",
+                                      "hint: check that the cable is plugged in and on this port, and that the dive "
+                                      "computer sits in it and is awake"}));
+  EXPECT_EQ(Memory(), before);
+  EXPECT_EQ(BackupPath(r.err), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, NoAnswer,
+                         ::testing::Values(SilentCase{"SetModel", {"set-model", "vyper"}},
+                                           SilentCase{"Probe", {"probe"}}, SilentCase{"Restore", {"restore", "--yes"}}),
+                         [](const ::testing::TestParamInfo<SilentCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tidewren::cli
