@@ -365,25 +365,27 @@ apt_would_install() {  # DEB...: the packages' names, one a line
     awk '$1 == "Inst" {print $2}'
 }
 debs_of() { local p; for p in "$@"; do echo "${deb[$p]}"; done; }
+one_line() { tr '\n' ' ' <<<"$1"; }
 
 mapfile -t cli_packages < <(ours_needed tidewren-cli | sort -u)
 mapfile -t cli_debs < <(debs_of "${cli_packages[@]}")
-mapfile -t window_debs < <(debs_of $(ours_needed tidewren | sort -u))
+mapfile -t window_packages < <(ours_needed tidewren | sort -u)
+mapfile -t window_debs < <(debs_of "${window_packages[@]}")
 note "what apt would install for ${cli_packages[*]}, and for tidewren"
 if ! cli_closure=$(apt_would_install "${cli_debs[@]}"); then
   fail "apt cannot install ${cli_packages[*]} (are the package lists there? apt-get update): $(cat "$work/apt.err")"
 elif ! grep -qx libc6 <<<"$cli_closure"; then
-  fail "apt would install no libc6 for ${cli_packages[*]} into an empty system: $(echo $cli_closure)"
+  fail "apt would install no libc6 for ${cli_packages[*]} into an empty system: $(one_line "$cli_closure")"
 else
   desktop=$(grep -E "$desktop_packages" <<<"$cli_closure")
-  [[ -z $desktop ]] || fail "apt would install Qt or X with tidewren-cli: $(echo $desktop)"
+  [[ -z $desktop ]] || fail "apt would install Qt or X with tidewren-cli: $(one_line "$desktop")"
 fi
 # The window does bring them: the same look finds Qt and X there.
 window_closure=$(apt_would_install "${window_debs[@]}") ||
   fail "apt cannot install tidewren: $(cat "$work/apt.err")"
 window_desktop=$(grep -E "$desktop_packages" <<<"$window_closure")
 grep -q '^libqt' <<<"$window_desktop" && grep -q '^libx' <<<"$window_desktop" ||
-  fail "the look for Qt and X packages finds none among tidewren's: $(echo $window_closure)"
+  fail "the look for Qt and X packages finds none among tidewren's: $(one_line "$window_closure")"
 
 # Unpacked alone into an empty directory: no program or library in it loads
 # Qt or X (the window does), and the CLI changes the model of the emulator.
@@ -396,12 +398,12 @@ while IFS= read -r -d '' f; do
   [[ $(od -An -tx1 -N4 "$f" | tr -d ' ') == 7f454c46 ]] || continue  # ELF
   loaded=$(loads "$f")
   missing=$(grep ' not-found$' <<<"$loaded")
-  [[ -z $missing ]] || fail "${f#"$cli_root"} from tidewren-cli alone finds no: $(echo $missing)"
+  [[ -z $missing ]] || fail "${f#"$cli_root"} from tidewren-cli alone finds no: $(one_line "$missing")"
   desktop=$(grep -E "$desktop_libraries" <<<"$loaded")
-  [[ -z $desktop ]] || fail "${f#"$cli_root"} from tidewren-cli loads Qt or X: $(echo $desktop)"
+  [[ -z $desktop ]] || fail "${f#"$cli_root"} from tidewren-cli loads Qt or X: $(one_line "$desktop")"
 done < <(find "$cli_root" -type f -print0)
 grep -E "$desktop_libraries" <(loads "$root/usr/bin/tidewren") | grep -q '^libQt' ||
-  fail "the look for Qt and X libraries finds none loaded by the window: $(loads "$root/usr/bin/tidewren" | tr '\n' ' ')"
+  fail "the look for Qt and X libraries finds none loaded by the window: $(one_line "$(loads "$root/usr/bin/tidewren")")"
 
 export LD_LIBRARY_PATH=$cli_lib
 memory=$work/memory.bin
