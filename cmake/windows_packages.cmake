@@ -65,6 +65,21 @@ set(CPACK_RESOURCE_FILE_LICENSE ${tidewren_LICENSE_txt})
 # One key for every version, so that a new version replaces the old one.
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY TidewrenSetup)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# The Add/Remove Programs entry's size in KB, measured from the files in the
+# install folder once all of them, the uninstaller too, are there (the
+# installing section's last commands).
+string(CONFIGURE [[
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD SHCTX "Software\Microsoft\Windows\CurrentVersion\Uninstall\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@" "EstimatedSize" $0
+]] CPACK_NSIS_EXTRA_INSTALL_COMMANDS @ONLY)
+# Uninstalling leaves no empty vendor key: the installer's own key goes first
+# (CPack's uninstaller would remove it only later), then the vendor key, only
+# if nothing else, neither a value nor a key, is left in it (NSIS 3's
+# /ifempty checks both).
+string(CONFIGURE [[
+  DeleteRegKey SHCTX "Software\@CPACK_PACKAGE_VENDOR@\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@"
+  DeleteRegKey /ifempty SHCTX "Software\@CPACK_PACKAGE_VENDOR@"
+]] CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS @ONLY)
 set(CPACK_NSIS_PACKAGE_NAME Tidewren)
 set(CPACK_NSIS_DISPLAY_NAME Tidewren)
 # The options page: bin\ (tidewren-cli) on the PATH, off unless chosen there.

@@ -91,7 +91,7 @@ void Device::EchoAnotherAddress(Packet& reply) {
   if (b.size() < 4) return;
   b[2] = static_cast<std::uint8_t>(b[2] + 1);
   b.back() = XorOf(std::span<const std::uint8_t>(b.data(), b.size() - 1));
-  reply.meaning += ", echoing another address";
+  reply.meaning += ", echoing the next address";
 }
 
 bool Device::Suppressed(const Command& command) {

@@ -2,12 +2,15 @@
 # The 64-bit packages under Wine. The installer, as a user and Add/Remove
 # Programs run it:
 # a silent install into Program Files with its Start-menu entries, its
-# Add/Remove Programs entry and the CLI off the PATH; the installed
-# tidewren-cli.exe runs and names the installed version; the silent uninstall
-# leaves no file, shortcut or registry key behind. Then once more with
-# /ADD_TO_PATH, the installer's switch for the options page's choice: bin\ is
-# on the system PATH, and off it again after the uninstall; and with a system
-# PATH too long for the installer's strings, which it must leave as it was.
+# Add/Remove Programs entry (with the installed files' size as EstimatedSize)
+# and the CLI off the PATH; the installed tidewren-cli.exe runs and names the
+# installed version; the silent uninstall leaves no file, shortcut or registry
+# key behind, not even the empty vendor key. Then once more with /ADD_TO_PATH,
+# the installer's switch for the options page's choice: bin\ is on the system
+# PATH, and off it again after the uninstall; and with a system PATH too long
+# for the installer's strings, which it must leave as it was. In these two
+# rounds the vendor key holds what another program put there, a value and
+# then a key, which the uninstall must leave with the vendor key.
 # The zip: it holds the files the installer installs, its text files have
 # Windows line ends, and its tidewren-cli.exe runs where it is unpacked.
 #
@@ -43,13 +46,19 @@ restore_path() {
   [[ -z $original_path_type ]] || set_system_path "$original_path_type" "$original_path"
   original_path_type=
 }
-trap 'restore_path; rm -rf "$work"' EXIT
+foreign=
+remove_foreign() {  # what the test put into the vendor key in another program's place
+  [[ -z $foreign ]] || "$runner" reg delete "$vendor_key" /f </dev/null >/dev/null 2>&1 || true
+  foreign=
+}
+trap 'restore_path; remove_foreign; rm -rf "$work"' EXIT
 
 install_dir_windows='C:\Program Files\Tidewren'
 install_dir="$WINEPREFIX/drive_c/Program Files/Tidewren"
 start_menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tidewren"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TidewrenSetup'
-install_key='HKLM\Software\Varnholt\TidewrenSetup'
+vendor_key='HKLM\Software\Varnholt'
+install_key=$vendor_key'\TidewrenSetup'
 environment_key='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
 shipped=(bin/tidewren-cli.exe bin/libtidewren.dll lib/libtidewren.dll.a include/tidewren/sapi.h
          README.txt LICENSE.txt Uninstall.exe)
@@ -79,6 +88,10 @@ if [[ -e $install_dir ]] || key_exists "$uninstall_key"; then
   rm -rf "$install_dir" "$start_menu"
   "$runner" reg delete "$uninstall_key" /f </dev/null >/dev/null 2>&1 || true
   "$runner" reg delete "$install_key" /f </dev/null >/dev/null 2>&1 || true
+fi
+if key_exists "$vendor_key"; then
+  say "removing $vendor_key left by an earlier run"
+  "$runner" reg delete "$vendor_key" /f </dev/null >/dev/null 2>&1 || true
 fi
 
 install() {  # install [SWITCH...]: the installer, silent
@@ -132,8 +145,30 @@ check_installed() {
   [[ -n $version && $cli_said == "tidewren-cli $version" ]] ||
     fail "the installed tidewren-cli.exe --version printed '$cli_said', the installer's version is '$version'"
   say "installed: tidewren-cli.exe --version printed '$cli_said'"
+  check_estimated_size
   (cd "$install_dir" && find . -type f ! -path ./Uninstall.exe | sort) >"$work/installed.list"
   installed_version=$version
+}
+
+# EstimatedSize: a DWORD, the installed files' size in KB (rounded down, as
+# the installer measures it), so it follows what is installed.
+check_estimated_size() {
+  local type size bytes
+  size=$(registry_value "$uninstall_key" EstimatedSize) || { fail "the Add/Remove Programs entry has no EstimatedSize"; return; }
+  type=$(registry_type "$uninstall_key" EstimatedSize)
+  [[ $type == REG_DWORD && $size =~ ^0x[0-9a-fA-F]+$ ]] || { fail "EstimatedSize is $type '$size', not a DWORD"; return; }
+  bytes=$(find "$install_dir" -type f -printf '%s\n' | awk '{n += $1} END {print n + 0}')
+  ((size == bytes / 1024)) ||
+    fail "EstimatedSize is $((size)) KB, the installed files hold $bytes bytes ($((bytes / 1024)) KB)"
+}
+
+# Puts a value or a key into the vendor key, as another program of the vendor would.
+put_foreign() {  # put_foreign value|key
+  case $1 in
+    value) "$runner" reg add "$vendor_key" /v OtherProgramPath /d 'C:\Other' /f ;;
+    key) "$runner" reg add "$vendor_key\OtherProgram" /f ;;
+  esac </dev/null >/dev/null 2>&1 || fail "could not put a $1 into $vendor_key"
+  foreign=$1
 }
 
 check_removed() {
@@ -142,6 +177,14 @@ check_removed() {
   [[ -z $left ]] || fail "left behind after the uninstall: $left"
   ! key_exists "$uninstall_key" || fail "the Add/Remove Programs entry is still there after the uninstall"
   ! key_exists "$install_key" || fail "$install_key is still there after the uninstall"
+  case $foreign in
+    '') ! key_exists "$vendor_key" || fail "the uninstall left $vendor_key behind, with nothing else in it" ;;
+    value) [[ $(registry_value "$vendor_key" OtherProgramPath || true) == 'C:\Other' ]] ||
+             fail "the uninstall removed $vendor_key with another program's value in it" ;;
+    key) key_exists "$vendor_key\OtherProgram" ||
+           fail "the uninstall removed $vendor_key with another program's key in it" ;;
+  esac
+  remove_foreign
 }
 
 outcome() {  # outcome WHAT FAILURES-BEFORE
@@ -157,19 +200,21 @@ uninstall
 check_removed
 outcome "silent install and uninstall" "$before"
 
-# --- /ADD_TO_PATH ------------------------------------------------------------
+# --- /ADD_TO_PATH, another program's value in the vendor key -----------------
 before=$failures
+put_foreign value
 install /ADD_TO_PATH
 [[ $(system_path) == *"$install_dir_windows\\bin"* ]] || fail "/ADD_TO_PATH: bin\\ is not on the PATH: $(system_path)"
 uninstall
 check_removed
 [[ $(system_path) != *"$install_dir_windows"* ]] || fail "the uninstall left bin\\ on the PATH: $(system_path)"
-outcome "install with /ADD_TO_PATH and uninstall" "$before"
+outcome "install with /ADD_TO_PATH and uninstall, another program's value kept" "$before"
 
-# --- A PATH too long to change safely ----------------------------------------
+# --- A PATH too long to change safely, another program's key in the vendor key
 # The installer handles the PATH in strings of 1024 characters: adding bin\ to
 # this one would give a longer one, cut off when written back.
 before=$failures
+put_foreign key
 original_path=$(system_path)
 original_path_type=$(registry_type "$environment_key" PATH)
 long_path=$original_path
@@ -183,7 +228,7 @@ uninstall
 check_removed
 [[ $(system_path) == "$long_path" ]] || fail "the uninstall changed a PATH of ${#long_path} characters"
 restore_path
-outcome "install with /ADD_TO_PATH and a ${#long_path}-character PATH, and uninstall" "$before"
+outcome "install with /ADD_TO_PATH and a ${#long_path}-character PATH, and uninstall, another program's key kept" "$before"
 
 # --- The zip ------------------------------------------------------------------
 before=$failures
