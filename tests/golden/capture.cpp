@@ -1,4 +1,4 @@
-#include "capture.h"
+#include "tests/golden/capture.h"
 
 #include <cstdio>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "capture_note.h"
+#include "tests/golden/capture_note.h"
 
 #include <charconv>
 

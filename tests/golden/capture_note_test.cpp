@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "capture_note.h"
+#include "tests/golden/capture_note.h"
 
 namespace tidewren::testing {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
-#include "capture_note.h"
-#include "replay_line.h"
+#include "tests/golden/capture.h"
+#include "tests/golden/capture_note.h"
+#include "tests/golden/replay_line.h"
 #include "tests/support/file_contents.h"
 
 namespace tidewren::testing {

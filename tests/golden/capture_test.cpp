@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "capture.h"
+#include "tests/golden/capture.h"
 
 namespace tidewren::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "golden_file.h"
+#include "tests/golden/golden_file.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <iostream>
 #include <iterator>
 
-#include "line_diff.h"
+#include "tests/golden/line_diff.h"
 
 namespace tidewren::testing {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "golden_file.h"
+#include "tests/golden/golden_file.h"
 #include "tests/support/environment.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_dir.h"

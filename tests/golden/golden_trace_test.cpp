@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "golden_file.h"
+#include "tests/golden/golden_file.h"
 #include "link/trace.h"
 #include "sim/dive_log.h"
 #include "sim/memory.h"

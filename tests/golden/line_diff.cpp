@@ -1,4 +1,4 @@
-#include "line_diff.h"
+#include "tests/golden/line_diff.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "line_diff.h"
+#include "tests/golden/line_diff.h"
 
 namespace tidewren::testing {
 namespace {

@@ -1,8 +1,8 @@
-#include "replay_job.h"
+#include "tests/golden/replay_job.h"
 
 #include <cstdio>
 
-#include "capture.h"
+#include "tests/golden/capture.h"
 #include "procedures/model_change.h"
 #include "procedures/port_opening.h"
 #include "tidewren/sapi.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
+#include "tests/golden/capture.h"
 #include "link/link_reset.h"
 #include "link/serial/simulated_backend.h"
-#include "replay_job.h"
-#include "replay_peer.h"
+#include "tests/golden/replay_job.h"
+#include "tests/golden/replay_peer.h"
 
 namespace tidewren::testing {
 

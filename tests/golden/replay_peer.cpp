@@ -1,4 +1,4 @@
-#include "replay_peer.h"
+#include "tests/golden/replay_peer.h"
 
 #include <algorithm>
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
+#include "tests/golden/capture.h"
 #include "link/serial/line_peer.h"
 
 namespace tidewren::testing {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
-#include "replay_line.h"
+#include "tests/golden/capture.h"
+#include "tests/golden/replay_line.h"
 
 namespace tidewren::testing {
 namespace {
