@@ -78,6 +78,7 @@ void Device::Handle(const Command& command) {
   if (!IsCommand(command.kind) || Suppressed(command)) return;
   std::vector<Packet> packets = Answer(command);
   if (packets.empty()) return;
+  ++commandsAnswered_;
   if (command.IsProbe() && wrongEchoesSent_ < options_.faults.wrongProbeEchoes) {
     ++wrongEchoesSent_;
     EchoAnotherAddress(packets.front());
@@ -95,10 +96,12 @@ void Device::EchoAnotherAddress(Packet& reply) {
 }
 
 bool Device::Suppressed(const Command& command) {
-  if (options_.faults.silent || fallenSilent_) return true;
+  const Faults& f = options_.faults;
+  if (f.silentAfter > 0 && commandsAnswered_ >= f.silentAfter) fallenSilent_ = true;
+  if (f.silent || fallenSilent_) return true;
   if (!command.IsProbe()) return false;
   ++probesSeen_;
-  return probesSeen_ < options_.faults.answerFromProbe;
+  return probesSeen_ < f.answerFromProbe;
 }
 
 std::vector<Packet> Device::Answer(const Command& command) {
@@ -191,9 +194,13 @@ std::int64_t Device::Send(std::int64_t startNs, const Packet& packet) {
   return end;
 }
 
-std::vector<std::uint8_t> Device::WithFaults(std::vector<std::uint8_t> bytes, int number,
-                                             std::string& meaning) const {
+std::vector<std::uint8_t> Device::WithFaults(std::vector<std::uint8_t> bytes, int number, std::string& meaning) {
   const Faults& f = options_.faults;
+  if (f.garbage && !bytes.empty()) {
+    for (std::uint8_t& byte : bytes) byte = noise_.Byte();
+    bytes.back() = static_cast<std::uint8_t>(XorOf(std::span<const std::uint8_t>(bytes.data(), bytes.size() - 1)) ^ 0xFF);
+    meaning = "noise";
+  }
   if (f.badChecksumAnswer == number && !bytes.empty()) {
     bytes.back() ^= 0xFF;
     meaning += ", checksum spoiled";

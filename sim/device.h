@@ -23,6 +23,7 @@
 #include "sim/dive_log.h"
 #include "sim/faults.h"
 #include "sim/memory.h"
+#include "sim/prng.h"
 #include "sim/timing.h"
 
 namespace tidewren::sim {
@@ -94,8 +95,7 @@ class Device {
   std::vector<Packet> DiveAnswer(std::uint8_t request, std::size_t index);
   void SchedulePending();
   std::int64_t Send(std::int64_t startNs, const Packet& packet);
-  std::vector<std::uint8_t> WithFaults(std::vector<std::uint8_t> bytes, int number,
-                                       std::string& meaning) const;
+  std::vector<std::uint8_t> WithFaults(std::vector<std::uint8_t> bytes, int number, std::string& meaning);
   std::int64_t Emit(std::int64_t startNs, std::span<const std::uint8_t> bytes, std::size_t splitAt);
   bool RtsAt(std::int64_t atNs) const;
 
@@ -111,6 +111,8 @@ class Device {
   int probesSeen_ = 0;
   int wrongEchoesSent_ = 0;
   int answersStarted_ = 0;
+  int commandsAnswered_ = 0;
+  Prng noise_{0x6E6F697365};  // the garbage fault's bytes
 
   bool rtsRaised_ = false;
   std::int64_t rtsLoweredNs_ = 0;

@@ -12,6 +12,12 @@ namespace tidewren::sim {
 struct Faults {
   // Never answers anything.
   bool silent = false;
+  // Answers the first n commands that call for an answer, then falls silent
+  // for good, as a dive computer taken off its cable would; 0: off.
+  int silentAfter = 0;
+  // Every answer is noise of the same length, with a checksum that never
+  // matches: a line that carries something, but nothing of this protocol.
+  bool garbage = false;
   // Probes (reads of one byte at 0x24) before the k-th go unanswered; 0 or 1: all answered.
   int answerFromProbe = 0;
   // The first k answers to a read of one byte at 0x24 (the probe, or any such

@@ -1,4 +1,5 @@
-// tidewren-sim: the emulated dive computer served on a pseudo-terminal.
+// tidewren-sim: the emulated dive computer served on a pseudo-terminal, or on
+// a serial device it is given.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "common/standard_descriptors.h"
 #include "ports/announce.h"
 #include "sim/device.h"
+#include "sim/tool/device_port.h"
 #include "sim/tool/options.h"
 #include "sim/tool/pseudo_terminal.h"
 #include "sim/tool/real_time_server.h"
@@ -102,7 +104,32 @@ void RemoveLinkIfOurs(const std::string& link, const std::string& target) {
   if (size > 0 && std::string(points, static_cast<std::size_t>(size)) == target) ::unlink(link.c_str());
 }
 
-int Serve(const SimOptions& o, Device& device) {
+// Runs the device on `line` until a stop signal; prints the port's path first.
+int ServeOn(HostLine& line, const std::string& portPath, const SimOptions& o, Device& device,
+            const sigset_t& waitMask) {
+  SimListener listener(device.memory(), o.log ? stderr : nullptr, o.save);
+  device.SetListener(&listener);
+  std::printf("%s\n", portPath.c_str());
+  std::fflush(stdout);
+
+  RealTimeServer server(device, line);
+  std::string error;
+  const bool served = server.Run(g_stop, waitMask, error);
+  device.SetListener(nullptr);
+  const bool saved = listener.Save();
+  if (!served) return Fail(error);
+  return saved ? 0 : 1;
+}
+
+int ServeDevicePort(const SimOptions& o, Device& device) {
+  const sigset_t waitMask = TakeStopSignals();
+  DevicePort port;
+  std::string error;
+  if (!port.Open(o.port, error)) return Fail(error);
+  return ServeOn(port, o.port, o, device, waitMask);
+}
+
+int ServePseudoTerminal(const SimOptions& o, Device& device) {
   const sigset_t waitMask = TakeStopSignals();
   PseudoTerminal pty;
   std::string error;
@@ -115,18 +142,9 @@ int Serve(const SimOptions& o, Device& device) {
   if (o.announce && !announcement.Publish(pty.SlavePath(), o.link, error)) {
     Say("port not announced: " + error);
   }
-  SimListener listener(device.memory(), o.log ? stderr : nullptr, o.save);
-  device.SetListener(&listener);
-  std::printf("%s\n", pty.SlavePath().c_str());
-  std::fflush(stdout);
-
-  RealTimeServer server(device, pty);
-  const bool served = server.Run(g_stop, waitMask, error);
-  device.SetListener(nullptr);
-  const bool saved = listener.Save();
+  const int status = ServeOn(pty, pty.SlavePath(), o, device, waitMask);
   if (!o.link.empty()) RemoveLinkIfOurs(o.link, pty.SlavePath());
-  if (!served) return Fail(error);
-  return saved ? 0 : 1;
+  return status;
 }
 
 }  // namespace
@@ -153,5 +171,5 @@ int main(int argc, char** argv) {
   auto dives = MakeDives(options, error);
   if (!dives) return Fail(error);
   Device device(std::move(*memory), std::move(*dives), MakeDeviceOptions(options));
-  return Serve(options, device);
+  return options.port.empty() ? ServePseudoTerminal(options, device) : ServeDevicePort(options, device);
 }

@@ -101,6 +101,10 @@ std::vector<OptionEntry> Entries(SimOptions& o) {
       {"dives", "COUNT", "number of generated dives (default 3; 0 for none)", Number(o.diveCount, 0, 1000)},
       {"dive-seed", "N", "seed of the generated dives (default 1)", Number(o.diveSeed, 0, INT64_MAX)},
       {"dive-file", "FILE", "load the dives from a dive log file instead of generating them", Text(o.diveFile)},
+      {"port", "DEVICE",
+       "serve on this serial device or terminal (the far end of a null-modem cable, a USB gadget's port) instead of "
+       "a new pseudo-terminal; nothing is announced, and --link is refused",
+       Text(o.port)},
       {"link", "PATH", "make a symlink PATH to the port (replacing an older symlink; removed at exit)", Text(o.link)},
       {"save", "FILE", "save the memory image to FILE after every stored write and when ending on SIGINT or SIGTERM",
        Text(o.save)},
@@ -109,6 +113,8 @@ std::vector<OptionEntry> Entries(SimOptions& o) {
       {"no-announce", nullptr, "do not list the port where the window and the command line look for emulated ports",
        Flag(o.announce, false)},
       {"silent", nullptr, "fault: never answer", Flag(f.silent)},
+      {"silent-after", "N", "fault: answer the first N commands, then fall silent for good", Number(f.silentAfter, 0, INT32_MAX)},
+      {"garbage", nullptr, "fault: every answer is noise with a wrong checksum", Flag(f.garbage)},
       {"answer-from-probe", "K", "fault: leave probes (reads of 1 byte at 0x24) unanswered before the K-th",
        Number(f.answerFromProbe, 0, 1'000'000)},
       {"wrong-probe-echo", "K", "fault: the first K answers to a read of 1 byte at 0x24 echo address 0x25",
@@ -267,6 +273,10 @@ bool ParseOptions(int argc, const char* const* argv, SimOptions& options, std::s
     ReadLine(Entries(parsed), line, parsed);
   } catch (const Refusal& refusal) {
     error = refusal.message;
+    return false;
+  }
+  if (!parsed.port.empty() && !parsed.link.empty()) {
+    error = "--link cannot go with --port: the port has its own name";
     return false;
   }
   options = parsed;

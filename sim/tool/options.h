@@ -19,6 +19,7 @@ struct SimOptions {
   std::string diveFile;
   std::uint64_t diveSeed = 1;
   std::size_t diveCount = 3;
+  std::string port;  // an existing serial device to serve instead of a new pseudo-terminal
   std::string link;
   std::string save;
   bool log = false;

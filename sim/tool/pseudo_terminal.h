@@ -13,18 +13,20 @@
 
 #include <string>
 
+#include "sim/tool/host_line.h"
+
 namespace tidewren::sim {
 
-class PseudoTerminal {
+class PseudoTerminal final : public HostLine {
  public:
   PseudoTerminal() = default;
   PseudoTerminal(const PseudoTerminal&) = delete;
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-  ~PseudoTerminal();
+  ~PseudoTerminal() override;
 
   // Opens the pair with both ends in raw mode; the master is non-blocking.
   bool Open(std::string& error);
-  int MasterFd() const { return master_; }
+  int Fd() const override { return master_; }  // the master
   const std::string& SlavePath() const { return slavePath_; }
 
   // Starts watching the slave for hosts opening and closing it. False with a
@@ -32,11 +34,11 @@ class PseudoTerminal {
   bool WatchHosts(std::string& error);
   // Readable when hosts have opened or closed the port (then take them with
   // TakeHostOpensAndCloses); -1 without a watch.
-  int HostWatchFd() const { return watch_; }
+  int HostWatchFd() const override { return watch_; }
   // Takes the opens and closes noticed so far, and clears exclusive mode when
   // a host's close has left no descriptor of the slave open but the
   // emulator's own and those opened after it. Never blocks.
-  void TakeHostOpensAndCloses();
+  void TakeHostOpensAndCloses() override;
 
  private:
   // Descriptors of the slave held by other processes, as far as /proc shows

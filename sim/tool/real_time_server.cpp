@@ -28,8 +28,8 @@ timespec ToTimespec(std::int64_t ns) {
 
 }  // namespace
 
-RealTimeServer::RealTimeServer(Device& device, PseudoTerminal& terminal)
-    : device_(device), terminal_(terminal), master_(terminal.MasterFd()), epochNs_(MonotonicNs()) {}
+RealTimeServer::RealTimeServer(Device& device, HostLine& terminal)
+    : device_(device), terminal_(terminal), master_(terminal.Fd()), epochNs_(MonotonicNs()) {}
 
 std::int64_t RealTimeServer::NowNs() const { return MonotonicNs() - epochNs_; }
 
@@ -76,7 +76,7 @@ bool RealTimeServer::ReadHost(std::string& error) {
   const ssize_t got = ::read(master_, buffer, sizeof buffer);
   if (got <= 0) {
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) return true;
-    if (got == 0 || errno == EIO) {  // no slave open at the moment
+    if (got == 0 || errno == EIO) {  // nobody holds the far end at the moment
       hangup_ = true;
       return true;
     }

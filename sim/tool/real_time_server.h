@@ -1,4 +1,5 @@
-// Drives the device from a pseudo-terminal's master in real time. The host's
+// Drives the device from its end of the line (a pseudo-terminal's master, or
+// a serial device) in real time. The host's
 // bytes get the times they would have at 2400 baud (never earlier than they
 // are read), and each of the device's bytes is written at its own time; in
 // between the loop sleeps in ppoll on a CLOCK_MONOTONIC deadline. The same
@@ -11,13 +12,13 @@
 #include <string>
 
 #include "sim/device.h"
-#include "sim/tool/pseudo_terminal.h"
+#include "sim/tool/host_line.h"
 
 namespace tidewren::sim {
 
 class RealTimeServer {
  public:
-  RealTimeServer(Device& device, PseudoTerminal& terminal);
+  RealTimeServer(Device& device, HostLine& terminal);
 
   // Serves until `stop` becomes non-zero. Signals are taken only while
   // waiting, with `waitMask` as the signal mask. False with a message when the
@@ -35,7 +36,7 @@ class RealTimeServer {
   bool Wait(const sigset_t& waitMask, bool& readable, bool& watched, std::string& error);
 
   Device& device_;
-  PseudoTerminal& terminal_;
+  HostLine& terminal_;
   int master_;
   std::int64_t epochNs_;
   std::int64_t lastHostByteNs_ = INT64_MIN / 2;

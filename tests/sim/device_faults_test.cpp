@@ -3,6 +3,7 @@
 
 #include "device_driver.h"
 #include "host_decoder.h"
+#include "sim/checksum.h"
 
 namespace tidewren::sim {
 namespace {
@@ -35,6 +36,38 @@ TEST(DeviceFaults, SilentAnswersNothingAndStoresNothing) {
   EXPECT_EQ(device.memory().Model(), kModelGekko);
   device.faults().silent = false;
   EXPECT_EQ(Exchange(device, clock, kProbe), kProbeReply) << "switched off, it answers again";
+}
+
+TEST(DeviceFaults, SilentAfterNAnswersThatManyCommandsThenNothingForGood) {
+  Device device = WithFaults({.silentAfter = 2}, GenerateDiveLog(1, 1));
+  std::int64_t clock = 0;
+  EXPECT_TRUE(Exchange(device, clock, {0x05, 0x00, 0x24}).empty()) << "an unfinished command is no answer";
+  EXPECT_EQ(Exchange(device, clock, kProbe), kProbeReply);
+  EXPECT_EQ(Exchange(device, clock, kEnable), kEnableReply);
+  EXPECT_TRUE(Exchange(device, clock, kWrite).empty());
+  EXPECT_EQ(device.memory().Model(), kModelGekko) << "a write the device no longer hears is not stored";
+  device.HostClosed(clock);
+  device.HostOpened(clock);
+  for (const Bytes& command : {kProbe, Bytes{0x08, 0xA5}}) {
+    EXPECT_TRUE(Exchange(device, clock, command).empty()) << "a new host does not bring it back";
+  }
+}
+
+TEST(DeviceFaults, GarbageAnswersEveryCommandWithNoiseOfItsLengthThatNoChecksumFits) {
+  Device device = WithFaults({.garbage = true});
+  Device plain = WithFaults({});
+  std::int64_t clock = 0;
+  std::int64_t plainClock = 0;
+  const Bytes read8{0x05, 0x00, 0x30, 0x08};
+  for (const Bytes& command : {kProbe, kProbe, read8, kEnable, kWrite}) {
+    const Bytes answer = Exchange(device, clock, command);
+    const Bytes real = Exchange(plain, plainClock, command);
+    ASSERT_FALSE(real.empty());
+    EXPECT_EQ(answer.size(), real.size());
+    EXPECT_NE(answer, real);
+    EXPECT_NE(XorOf(std::span<const std::uint8_t>(answer.data(), answer.size() - 1)), answer.back());
+  }
+  EXPECT_EQ(device.memory().Model(), kModelVyper) << "what it hears it still does";
 }
 
 TEST(DeviceFaults, ProbesBeforeTheKthGoUnansweredOtherCommandsDoNot) {

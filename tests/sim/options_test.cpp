@@ -34,7 +34,8 @@ TEST(SimOptions, ValuesReachTheirFieldsInBothSpellings) {
   std::string error;
   ASSERT_TRUE(Parse({"--latency=40", "--split", "--split-gap", "250", "--bad-checksum=2", "--stray", "3",
                      "--save", "/tmp/x.bin", "--link=/tmp/port", "--dives", "0", "--log", "--no-announce",
-                     "--oversize-dive", "1", "--oversize-length", "0x30", "--drop-writes"},
+                     "--oversize-dive", "1", "--oversize-length", "0x30", "--drop-writes", "--silent-after=7",
+                     "--garbage"},
                     o, error))
       << error;
   EXPECT_EQ(o.latencyMs, 40);
@@ -49,6 +50,11 @@ TEST(SimOptions, ValuesReachTheirFieldsInBothSpellings) {
   EXPECT_FALSE(o.announce);
   EXPECT_EQ(o.faults.oversizeLength, 0x30);
   EXPECT_TRUE(o.faults.dropWrites);
+  EXPECT_EQ(o.faults.silentAfter, 7);
+  EXPECT_TRUE(o.faults.garbage);
+  EXPECT_TRUE(o.port.empty());
+  ASSERT_TRUE(Parse({"--port", "/dev/ttyGS0"}, o, error)) << error;
+  EXPECT_EQ(o.port, "/dev/ttyGS0");
 }
 
 // Every numeric option reads decimal, or hex after 0x/0X; a leading zero is
@@ -129,6 +135,8 @@ TEST(SimOptions, BadCommandLinesAreRefusedWithTheReason) {
       {{"--"}, "unknown option --"},
       {{"--frobnicate"}, "unknown option"},
       {{"port"}, "unexpected argument"},
+      {{"--port", "/dev/ttyS1", "--link", "/tmp/dc"}, "--link cannot go with --port"},
+      {{"--silent-after", "-1"}, "--silent-after"},
   };
   for (const Case& c : cases) {
     SimOptions o;

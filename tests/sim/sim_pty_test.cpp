@@ -17,11 +17,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <termios.h>
 #include <optional>
 
 #include "link/serial/serial_port.h"
 #include "ports/announce.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/pty_pair.h"
 #include "sim/process/sim_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
@@ -342,6 +346,63 @@ TEST_F(SimExclusiveMode, StaysWhileTheClientHoldsThePortThoughOthersComeAndGo) {
 }
 
 #endif  // __linux__
+
+
+// --port: the emulator serves a terminal that another program made (the far
+// end of a virtual machine's serial port, a USB gadget's port, a null-modem
+// cable), here the slave of a pair whose master stands in for the host.
+termios SettingsOf(int fd) {
+  termios t{};
+  EXPECT_EQ(::tcgetattr(fd, &t), 0);
+  return t;
+}
+
+TEST(SimOnDevicePort, AnswersOnTheGivenTerminalAnnouncesNothingAndPutsTheLineBack) {
+  TempDir dir;
+  ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+  testing::PtyPair line;
+  // The terminal as the emulator finds it: cooked, echoing, at 9600 baud.
+  const int held = ::open(line.PortPath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  termios found = SettingsOf(held);
+  found.c_lflag |= ECHO | ICANON;
+  found.c_iflag |= ICRNL;
+  ::cfsetospeed(&found, B9600);
+  ::cfsetispeed(&found, B9600);
+  ASSERT_EQ(::tcsetattr(held, TCSANOW, &found), 0);
+  found = SettingsOf(held);
+  {
+    SimProcess sim({"--port", line.PortPath(), "--save", dir.File("image.bin")});
+    EXPECT_EQ(sim.port(), line.PortPath());
+    EXPECT_TRUE(AnnouncedPorts().empty());
+    const termios served = SettingsOf(held);
+    EXPECT_EQ(served.c_lflag & (ECHO | ICANON), 0u) << "raw, or the host's bytes would come back";
+    EXPECT_EQ(cfgetospeed(&served), B2400);
+
+    line.DeviceWrite({0x05, 0x00, 0x24, 0x01, 0x20});
+    EXPECT_EQ(line.DeviceRead(6, 2000), (Bytes{0x05, 0x00, 0x24, 0x01, 0x0D, 0x2D}));
+    line.DeviceWrite({0x07, 0xA5, 0xA2});
+    EXPECT_EQ(line.DeviceRead(3, 2000), (Bytes{0x07, 0xA5, 0xA2}));
+    line.DeviceWrite({0x06, 0x00, 0x24, 0x01, 0x0A, 0x29});
+    EXPECT_EQ(line.DeviceRead(5, 2000), (Bytes{0x06, 0x00, 0x24, 0x01, 0x23}));
+    EXPECT_TRUE(sim.Stop());
+  }
+  EXPECT_EQ(ReadFileBytes(dir.File("image.bin")).at(0x24), 0x0A);
+  const termios left = SettingsOf(held);
+  EXPECT_EQ(left.c_lflag, found.c_lflag) << "the line is left as the emulator found it";
+  EXPECT_EQ(left.c_iflag, found.c_iflag);
+  EXPECT_EQ(cfgetospeed(&left), B9600);
+  ::close(held);
+}
+
+TEST(SimOnDevicePort, WhatIsNoTerminalIsRefused) {
+  TempDir dir;
+  const std::string errors = dir.File("errors.txt");
+  EXPECT_ANY_THROW(SimProcess({"--port", "/dev/null"}, errors));
+  std::stringstream said;
+  said << std::ifstream(errors).rdbuf();
+  EXPECT_NE(said.str().find("/dev/null is no serial port"), std::string::npos) << said.str();
+}
 
 }  // namespace
 }  // namespace tidewren::sim
