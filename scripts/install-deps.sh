@@ -2,7 +2,7 @@
 # Installs the Debian packages that are missing, through apt-get (with sudo
 # when not root): what building and running the library, tidewren-cli and
 # tidewren-sim needs, and with options what more a task needs.
-# Usage: scripts/install-deps.sh [--window] [--tests] [--package] [--fuzz] [--docs]
+# Usage: scripts/install-deps.sh [--window] [--tests] [--package] [--fuzz] [--docs] [--vm]
 set -euo pipefail
 
 packages=(
@@ -33,7 +33,10 @@ for option in "$@"; do
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     # docs/screenshot.sh: Xvfb, a window manager and screen grabs
     --docs) packages+=("${window_packages[@]}" xvfb xauth openbox x11-apps x11-utils netpbm) ;;
-    *) echo "install-deps: unknown option $option (--window, --tests, --package, --fuzz, --docs)" >&2; exit 2 ;;
+    # scripts/test-real-serial.sh: QEMU, and what the guest image is made of
+    # (the guest's kernel is downloaded as a package, never installed here)
+    --vm) packages+=(qemu-system-x86 busybox-static kmod cpio jq) ;;
+    *) echo "install-deps: unknown option $option (--window, --tests, --package, --fuzz, --docs, --vm)" >&2; exit 2 ;;
   esac
 done
 
