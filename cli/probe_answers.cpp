@@ -10,6 +10,10 @@ namespace {
 
 std::string Probes(long count) { return std::to_string(count) + (count == 1 ? " probe" : " probes"); }
 
+long Count(const std::vector<ProbeAnswer>& answers, ProbeAnswer kind) {
+  return static_cast<long>(std::count(answers.begin(), answers.end(), kind));
+}
+
 }  // namespace
 
 std::vector<ProbeAnswer> ProbeAnswers(const std::vector<std::int32_t>& outcomes) {
@@ -25,28 +29,31 @@ std::vector<ProbeAnswer> ProbeAnswers(const std::vector<std::int32_t>& outcomes)
   return answers;
 }
 
+std::string FailedProbesText(const std::vector<ProbeAnswer>& answers) {
+  std::string what;
+  const auto add = [&what, &answers](ProbeAnswer kind, const std::string& text) {
+    const long n = Count(answers, kind);
+    if (n > 0) what += (what.empty() ? "" : "; ") + text + " to " + Probes(n);
+  };
+  add(ProbeAnswer::kIncomplete, "only some bytes of an answer came back");
+  add(ProbeAnswer::kGarbled, "a whole answer with a wrong checksum came back");
+  add(ProbeAnswer::kNoByte, "no byte came back");
+  return what;
+}
+
 std::vector<std::string> SilenceHints(const std::vector<ProbeAnswer>& answers) {
   if (answers.empty()) return {};
-  const auto count = [&answers](ProbeAnswer kind) { return std::count(answers.begin(), answers.end(), kind); };
-  const long none = count(ProbeAnswer::kNoByte);
-  const long some = count(ProbeAnswer::kIncomplete);
-  const long garbled = count(ProbeAnswer::kGarbled);
   const long all = static_cast<long>(answers.size());
-  if (none == all) {
+  if (Count(answers, ProbeAnswer::kNoByte) == all) {
     return {"no byte came back to any of the " + Probes(all),
             "check that the cable is plugged in and on this port, and that the dive computer sits in it and is awake"};
   }
-  std::string what;
-  const auto add = [&what](long n, const std::string& text) {
-    if (n > 0) what += (what.empty() ? "" : "; ") + text + " to " + Probes(n);
-  };
-  add(some, "only some bytes of an answer came back");
-  add(garbled, "a whole answer with a wrong checksum came back");
-  add(none, "no byte came back");
-  return {what, some >= garbled ? "the answers break off: check the contacts of the cable and the dive computer"
-                                : "something answers, but not as the interface does: a dive computer goes on sending "
-                                  "a dive it was asked for after an interrupted download (up to half a minute), so try "
-                                  "again once that is over; or is another device on this port?"};
+  const bool breakOff = Count(answers, ProbeAnswer::kIncomplete) >= Count(answers, ProbeAnswer::kGarbled);
+  return {FailedProbesText(answers),
+          breakOff ? "the answers break off: check the contacts of the cable and the dive computer"
+                   : "something answers, but not as the interface does: a dive computer goes on sending "
+                     "a dive it was asked for after an interrupted download (up to half a minute), so try "
+                     "again once that is over; or is another device on this port?"};
 }
 
 }  // namespace tidewren::cli

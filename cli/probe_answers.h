@@ -16,7 +16,12 @@ enum class ProbeAnswer { kNoByte, kIncomplete, kGarbled };
 // reports with its own error), is no answer to tell about.
 std::vector<ProbeAnswer> ProbeAnswers(const std::vector<std::int32_t>& outcomes);
 
-// One line that says what came back, and one that says what to check.
+// What came back to these probes, in one line: "only some bytes of an answer
+// came back to 2 probes; no byte came back to 1 probe". "" for none.
+std::string FailedProbesText(const std::vector<ProbeAnswer>& answers);
+
+// When no probe got a good answer: one line that says what came back, and
+// one that says what to check.
 std::vector<std::string> SilenceHints(const std::vector<ProbeAnswer>& answers);
 
 }  // namespace tidewren::cli
