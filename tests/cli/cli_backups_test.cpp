@@ -11,6 +11,7 @@
 #include "cli/dumps/backup_store.h"
 #include "cli/json_reader.h"
 #include "tests/cli/processes.h"
+#include "tests/support/text_lines.h"
 
 namespace tidewren::cli::testing {
 namespace {
@@ -39,14 +40,7 @@ class BackupsCommand : public ::testing::Test {
   TempDir dir_;
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
-    lines.push_back(text.substr(from, end - from));
-  }
-  return lines;
-}
+using tidewren::testing::TextLines;
 
 TEST_F(BackupsCommand, NoneYetIsNoFailureAndMakesNoDirectory) {
   ProcessResult r = RunCli({"backups"});
@@ -76,7 +70,7 @@ TEST_F(BackupsCommand, ListsNewestFirstAndPruneKeepsTheNewest) {
 
   ProcessResult r = RunCli({"backups"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(Lines(r.out),
+  EXPECT_EQ(TextLines(r.out),
             (std::vector<std::string>{
                 newest + "  2025-06-02 08:30:00.250 UTC  set-model  /dev/ttyUSB0  Vyper  1 byte at 0x24",
                 middle + "  2025-06-01 12:00:00.000 UTC  write  /dev/ttyUSB0  Gekko  1 byte at 0x40",

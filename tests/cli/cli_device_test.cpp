@@ -20,6 +20,7 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/simulated_line.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_lines.h"
 
 namespace tidewren::cli {
 namespace {
@@ -53,21 +54,12 @@ std::string Hex(unsigned value) {
   return text;
 }
 
-// The lines of a text, without their line ends.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
+using tidewren::testing::TextLines;
 
 // The path a "Backed up ...: PATH" status names, or "".
 std::string BackupPath(const std::string& err) {
   const std::string status = "Backed up the bytes about to be written: ";
-  for (const std::string& line : Lines(err)) {
+  for (const std::string& line : TextLines(err)) {
     if (line.rfind(status, 0) == 0) return line.substr(status.size());
   }
   return "";
@@ -141,9 +133,10 @@ TEST_P(SetModelTo, WritesTheCodeBacksUpTheFormerOneAndSaysSo) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, c.printed);
   const std::string backup = BackupPath(r.err);
-  EXPECT_EQ(Lines(r.err), (std::vector<std::string>{"Beginning Procedure", "Searching for Interface",
-                                                    "Comm Opened Successfully!", "Setting Computer Type",
-                                                    "Backed up the bytes about to be written: " + backup, "Finished"}));
+  EXPECT_EQ(TextLines(r.err),
+            (std::vector<std::string>{"Beginning Procedure", "Searching for Interface", "Comm Opened Successfully!",
+                                      "Setting Computer Type", "Backed up the bytes about to be written: " + backup,
+                                      "Finished"}));
   EXPECT_EQ(Memory(), expected);
   EXPECT_EQ(log_.writes, (std::vector<std::pair<std::uint16_t, std::size_t>>{{0x24, 1}}));
 
@@ -171,7 +164,7 @@ TEST_F(CliOnSimulatedLine, SetModelThatIsNotKeptSaysWhatTheDeviceHolds) {
   const CliRun r = Cli({"set-model", "--port", SimulatedLine::kPort, "vyper"});
   EXPECT_EQ(r.exitCode, 5);
   EXPECT_EQ(r.out, "");
-  const std::vector<std::string> lines = Lines(r.err);
+  const std::vector<std::string> lines = TextLines(r.err);
   ASSERT_GE(lines.size(), 2u) << r.err;
   EXPECT_EQ(lines[lines.size() - 2], "tidewren-cli: the model code at 0x24 reads 0x0D after the write, not 0x0A");
   EXPECT_EQ(lines.back(), "hint: the dive computer took the write but kept its code; try again, and check the cable");
@@ -183,7 +176,7 @@ TEST_F(CliOnSimulatedLine, ProbeNamesTheModel) {
   const CliRun r = Cli({"probe", "--port", SimulatedLine::kPort});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "Gekko\n");
-  EXPECT_EQ(Lines(r.err), (std::vector<std::string>{"Searching for Interface", "Comm Opened Successfully!"}));
+  EXPECT_EQ(TextLines(r.err), (std::vector<std::string>{"Searching for Interface", "Comm Opened Successfully!"}));
 }
 
 // ---- restore and undo --------------------------------------------------------
@@ -208,7 +201,7 @@ TEST_F(CliOnSimulatedLine, RestoreWritesOnlyTheBlocksThatHoldAChange) {
   const CliRun r = Cli({"restore", "--port", SimulatedLine::kPort, "--yes", dump});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, listed);
-  EXPECT_EQ(Lines(r.err).back(), "Restored 4 changed bytes");
+  EXPECT_EQ(TextLines(r.err).back(), "Restored 4 changed bytes");
   EXPECT_EQ(Memory(), expected);
   EXPECT_EQ(log_.writes, (std::vector<std::pair<std::uint16_t, std::size_t>>{{0x40, 2}, {0x5D, 6}}));
 
@@ -224,7 +217,7 @@ TEST_F(CliOnSimulatedLine, RestoreOfWhatTheDeviceHoldsWritesNothing) {
   const CliRun r = Cli({"restore", "--port", SimulatedLine::kPort, "--yes", DumpFileWith({})});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(Lines(r.err).back(), "Nothing to change: the dive computer holds this dump already");
+  EXPECT_EQ(TextLines(r.err).back(), "Nothing to change: the dive computer holds this dump already");
   EXPECT_TRUE(log_.writes.empty());
 }
 
@@ -240,7 +233,7 @@ TEST_F(CliOnSimulatedLine, RestoreThatIsNotKeptSaysWhatTheDeviceHoldsNow) {
   const auto holds = [&](std::uint16_t a, std::uint8_t wanted) {
     return Hex(a) + " holds " + Hex(before[a]) + ", not " + Hex(wanted);
   };
-  const std::vector<std::string> lines = Lines(r.err);
+  const std::vector<std::string> lines = TextLines(r.err);
   ASSERT_GE(lines.size(), 3u) << r.err;
   EXPECT_EQ(lines[lines.size() - 3], "tidewren-cli: the dive computer did not keep what was written: " +
                                          holds(0x40, wanted40) + " (2 of 2 written bytes differ)");
@@ -268,7 +261,7 @@ TEST_P(NoAnswer, EndsWithTheInterfaceStatusAndChangesNothing) {
   const CliRun r = Cli(words);
   EXPECT_EQ(r.exitCode, 4);
   EXPECT_EQ(r.out, "");
-  const std::vector<std::string> lines = Lines(r.err);
+  const std::vector<std::string> lines = TextLines(r.err);
   ASSERT_GE(lines.size(), 3u) << r.err;
   EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
             (std::vector<std::string>{"tidewren-cli: The Interface was Not Detected on SIM1",
