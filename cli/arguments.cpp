@@ -114,7 +114,7 @@ Failure ParseArguments(int argc, const char* const* argv, Invocation& out) {
   if (Failure f = ApplyOptions(app, commandLine.values(), command, out); f.failed()) return f;
   if (command == nullptr) return UsageFailure("no command given");
   if (Failure f = TakeWords(*command, words, out); f.failed()) return f;
-  if ((command->options & kPortOption) != 0 && out.port.empty()) {
+  if ((command->options & kPortOption) != 0 && (command->options & kPortOptional) == 0 && out.port.empty()) {
     // Without --port, TIDEWREN_PORT names the port (set but empty counts as not set).
     const char* fromEnvironment = std::getenv("TIDEWREN_PORT");
     if (fromEnvironment == nullptr || *fromEnvironment == '\0') {

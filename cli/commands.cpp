@@ -113,12 +113,12 @@ marked "(emulated)".
     {
         .name = "doctor",
         .run = RunDoctor,
-        .options = 0,
+        .options = kPortOptions | kPortOptional,
         .arguments = "",
-        .summary = "check the cable's set-up: ports, access, drivers, services",
+        .summary = "check the cable's set-up (ports, access, drivers, services), with --port the link",
         .words = {},
-        .description = R"TXT(Checks what stands between this user and a working cable, without opening any
-port or sending a byte: the serial ports and USB serial adapters, whether this
+        .description = R"TXT(Checks what stands between this user and a working cable, first without opening
+any port or sending a byte: the serial ports and USB serial adapters, whether this
 user may open each (owner, group, mode; a group joined but not yet in this
 login), the kernel driver behind each adapter, programs that hold a port,
 ModemManager and brltty (and whether udev rules keep them off the adapter),
@@ -126,6 +126,15 @@ and the running emulators. Prints one finding a line, "ok", "note" or
 "problem", with the command that fixes a problem below it. Exits with 1 when
 a problem stands in the way, with 0 otherwise. On Windows it lists the COM
 ports with their drivers' names.
+
+With --port (TIDEWREN_PORT does not stand in for it) it then checks the link
+on that port, writing nothing to the dive computer: 10 probes (the open's
+count among them) with how many were answered, got no byte, only part of an
+answer or a wrong checksum; the time of each probe exchange after the open
+(min / median / max, and how much over the least one takes at the delay: the
+probe's bytes at 2400 baud and the pause after them); the model code the
+probes read; and the plain dump read twice, whether both reads agree. It ends
+with "the link is sound" or the worst problem and what to do about it.
 )TXT",
     },
     {

@@ -23,6 +23,9 @@ enum CommandOption : unsigned {
   kNoBackupOption = 1u << 6,
   kForceOption = 1u << 7,
   kPruneOption = 1u << 8,
+  // With kPortOption: the port may be left out, and TIDEWREN_PORT does not
+  // stand in for it (doctor, which checks the link only on a port given).
+  kPortOptional = 1u << 9,
 };
 
 // What the command line holds, as CLI11 found it: not checked yet.

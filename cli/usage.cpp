@@ -7,11 +7,12 @@ namespace tidewren::cli {
 namespace {
 
 // "--port PORT" (needed: TIDEWREN_PORT stands in for it only), "[--delay N]",
-// "[--extended]".
-std::string OptionWords(const OptionEntry& entry) {
+// "[--extended]"; "[--port PORT]" for a command that may go without it.
+std::string OptionWords(const OptionEntry& entry, const CommandEntry& command) {
   std::string words = std::string("--") + entry.longName;
   if (entry.valueName != nullptr) words += std::string(" ") + entry.valueName;
-  return entry.only == kPortOption ? words : "[" + words + "]";
+  const bool needed = entry.only == kPortOption && (command.options & kPortOptional) == 0;
+  return needed ? words : "[" + words + "]";
 }
 
 bool Named(const OptionEntry& entry, const CommandEntry& command) {
@@ -28,7 +29,7 @@ std::string Words(const CommandEntry& command) {
 std::string Synopsis(const CommandEntry& command) {
   std::string line = command.name;
   for (const OptionEntry& entry : OptionTable()) {
-    if (entry.only == kPortOption && Named(entry, command)) line += " " + OptionWords(entry);
+    if (entry.only == kPortOption && Named(entry, command)) line += " " + OptionWords(entry, command);
   }
   return line + Words(command);
 }
@@ -36,7 +37,7 @@ std::string Synopsis(const CommandEntry& command) {
 std::string UsageLine(const CommandEntry& command) {
   std::string line = std::string("tidewren-cli ") + command.name;
   for (const OptionEntry& entry : OptionTable()) {
-    if (Named(entry, command)) line += " " + OptionWords(entry);
+    if (Named(entry, command)) line += " " + OptionWords(entry, command);
   }
   return line + Words(command);
 }

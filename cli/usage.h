@@ -10,7 +10,7 @@
 
 namespace tidewren::cli {
 
-// The command with its required option and its words, for the tool's list
+// The command with its port option and its words, for the tool's list
 // of commands and the usage errors: "read --port PORT ADDRESS [COUNT]".
 std::string Synopsis(const CommandEntry& command);
 

@@ -33,7 +33,7 @@ function __tidewren_cli_takes
     test -z "$command"; and return 0
     switch $argv[1]
         case port delay
-            contains -- $command probe set-model read write dives dump restore undo
+            contains -- $command doctor probe set-model read write dives dump restore undo
         case extended
             contains -- $command read write dump
         case output
@@ -103,7 +103,7 @@ complete -c tidewren-cli -f
 # The commands, and help's topics.
 set -l __tidewren_cli_commands \
     ports 'list the serial ports (emulated ones marked)' \
-    doctor "check the cable's set-up: ports, access, drivers, services" \
+    doctor "check the cable's set-up (ports, access, drivers, services), with --port the link" \
     probe 'find the interface and name the model at 0x24' \
     set-model 'make the dive computer a vyper (0x0A) or a gekko (0x0D)' \
     read 'show COUNT bytes (1 to 32, default 1) from ADDRESS' \

@@ -189,6 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"probe", "-p", "P", "--delay", "-3"}, "delay must be"},
         BadLine{{"probe", "-p", "P", "--extended"}, "--extended does not apply to probe"},
         BadLine{{"dump", "-p", "P", "--yes"}, "--yes does not apply to dump"},
+        BadLine{{"doctor", "-p", "P", "--extended"}, "--extended does not apply to doctor"},
+        BadLine{{"doctor", "-p"}, "needs a value"},
         BadLine{{"ports", "--json=1"}, "takes no value"},
         BadLine{{"ports", "--json=false"}, "takes no value"},
         BadLine{{"restore", "-p", "P"}, "missing arguments"},
@@ -258,15 +260,18 @@ INSTANTIATE_TEST_SUITE_P(
         PortFromEnvironment{"ShortOptionWins", "/dev/ttyUSB1", {"-p", "/dev/ttyS0", "dives"}, "/dev/ttyS0"},
         PortFromEnvironment{"InlineOptionWins", "/dev/ttyUSB1", {"set-model", "--port=/tmp/x", "vyper"}, "/tmp/x"},
         PortFromEnvironment{"OptionWithoutVariable", nullptr, {"probe", "-p", "/dev/ttyS0"}, "/dev/ttyS0"},
+        PortFromEnvironment{"DoctorTakesAGivenPort", "/dev/ttyUSB1", {"doctor", "-p", "/dev/ttyS0"}, "/dev/ttyS0"},
         PortFromEnvironment{"NeitherRefused", nullptr, {"probe"}, nullptr},
         // On Windows an empty value removes the variable: refused all the same.
         PortFromEnvironment{"EmptyVariableRefused", "", {"restore", "dump.json"}, nullptr}),
     [](const ::testing::TestParamInfo<PortFromEnvironment>& info) { return std::string(info.param.name); });
 
-// Commands without a port take nothing from the variable.
+// Commands without a port take nothing from the variable, nor does doctor,
+// which checks the link only on a port given.
 TEST(PortDefaultIgnored, ByCommandsWithoutAPort) {
   SetEnv("TIDEWREN_PORT", "/dev/ttyUSB1");
-  for (const std::vector<std::string>& words : {std::vector<std::string>{"ports"}, {"help", "probe"}}) {
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"ports"}, {"help", "probe"}, {"doctor"}, {"doctor", "--delay", "3"}}) {
     Invocation in;
     EXPECT_FALSE(Parse(words, in).failed());
     EXPECT_TRUE(in.port.empty()) << words.front();
@@ -300,6 +305,7 @@ TEST(CommandTable, UsageLinesNameTheRowsOptionsAndWords) {
   };
   for (const Expected& e : {
            Expected{"ports", "ports", "tidewren-cli ports [--json]"},
+           Expected{"doctor", "doctor [--port PORT]", "tidewren-cli doctor [--port PORT] [--delay N] [--json]"},
            Expected{"set-model", "set-model --port PORT vyper|gekko",
                     "tidewren-cli set-model --port PORT [--delay N] [--no-backup] [--json] vyper|gekko"},
            Expected{"read", "read --port PORT ADDRESS [COUNT]",

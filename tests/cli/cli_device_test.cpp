@@ -1,12 +1,15 @@
-// tidewren-cli's commands that write to the dive computer, and the probe, run
-// through the program's own dispatch (RunCommandLine) against the emulated
-// dive computer on the simulated serial line, in virtual time: what they
-// print, their exit status, and what the dive computer holds afterwards.
+// tidewren-cli's commands that write to the dive computer, the probe and the
+// doctor's check of the link, run through the program's own dispatch
+// (RunCommandLine) against the emulated dive computer on the simulated serial
+// line, in virtual time: what they print, their exit status, what they send
+// and what the dive computer holds afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "cli/dumps/image_forms.h"
 #include "cli/run_command_line.h"
 #include "procedures/pause.h"
+#include "sim/command.h"
 #include "sim/memory.h"
 #include "tests/support/environment.h"
 #include "tests/support/file_contents.h"
@@ -177,6 +181,78 @@ TEST_F(CliOnSimulatedLine, ProbeNamesTheModel) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "Gekko\n");
   EXPECT_EQ(TextLines(r.err), (std::vector<std::string>{"Searching for Interface", "Comm Opened Successfully!"}));
+}
+
+// ---- doctor --port --------------------------------------------------------------
+
+// The commands the dive computer received, as "probe", "read 0x1E x14",
+// "write-enable" ...; the memory changes at `change` when the read of the
+// block at `changeAt` comes, if one is set.
+class CommandLog final : public sim::DeviceListener {
+ public:
+  explicit CommandLog(sim::Device& device) : device_(device) {}
+  void CommandReceived(const sim::Command& command) override {
+    if (command.kind == sim::CommandKind::kRead && !command.IsProbe()) {
+      commands.push_back("read " + Hex(command.Address()) + " x" + std::to_string(command.Count()));
+      if (changeAt && command.Address() == *changeAt)
+        device_.memory().Set(change, static_cast<std::uint8_t>(~device_.memory().At(change)));
+    } else {
+      commands.push_back(command.IsProbe() ? "probe" : sim::Describe(command));
+    }
+  }
+  std::vector<std::string> commands;
+  std::optional<std::uint16_t> changeAt;
+  std::uint16_t change = 0;
+
+ private:
+  sim::Device& device_;
+};
+
+// The probes after the open's, then the plain dump's three reads twice.
+std::vector<std::string> DoctorsCommands() {
+  std::vector<std::string> commands(10, "probe");
+  for (int i = 0; i < 2; ++i) commands.insert(commands.end(), {"read 0x1E x32", "read 0x3E x14", "read 0x53 x30"});
+  return commands;
+}
+
+TEST_F(CliOnSimulatedLine, DoctorProbesTenTimesReadsTheDumpTwiceAndWritesNothing) {
+  CommandLog commands(device);
+  device.SetListener(&commands);
+  const std::vector<std::uint8_t> before = Memory();
+
+  const CliRun r = Cli({"doctor", "--port", SimulatedLine::kPort});
+  // Before the link's findings stand this machine's, which may hold a problem of its own.
+  const std::vector<std::string> lines = TextLines(r.out);
+  const bool machineProblem =
+      std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("problem", 0) == 0; });
+  EXPECT_EQ(r.exitCode, machineProblem ? 1 : 0) << r.out << r.err;
+  ASSERT_GE(lines.size(), 5u) << r.out;
+  EXPECT_EQ(lines[lines.size() - 5], "ok       10 of 10 probes answered on SIM1 at delay 6");
+  EXPECT_EQ(lines[lines.size() - 4].rfind("ok       probe exchanges took ", 0), 0u) << lines[lines.size() - 4];
+  EXPECT_NE(lines[lines.size() - 4].find(" (min / median / max of 9), "), std::string::npos);
+  EXPECT_EQ(lines[lines.size() - 3], "ok       model code 0x0D (Gekko)");
+  EXPECT_EQ(lines[lines.size() - 2], "ok       two reads of the plain dump (0x1E to 0x4B and 0x53 to 0x70) agree");
+  EXPECT_EQ(lines.back(), "the link is sound");
+  EXPECT_EQ(commands.commands, DoctorsCommands());
+  EXPECT_EQ(Memory(), before);
+}
+
+TEST_F(CliOnSimulatedLine, DoctorSaysWhereTwoReadsOfTheDumpDiffer) {
+  CommandLog commands(device);
+  commands.changeAt = 0x53;  // the first dump's last read: 0x40 was read before it
+  commands.change = 0x40;
+  device.SetListener(&commands);
+
+  const CliRun r = Cli({"doctor", "--port", SimulatedLine::kPort});
+  EXPECT_EQ(r.exitCode, 1);
+  const std::vector<std::string> lines = TextLines(r.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("the link is not sound: two reads of the plain dump (0x1E to 0x4B and 0x53 to 0x70) "
+                               "differ at 0x40; ",
+                               0),
+            0u)
+      << r.out;
+  EXPECT_EQ(commands.commands, DoctorsCommands());
 }
 
 // ---- restore and undo --------------------------------------------------------
