@@ -20,16 +20,35 @@ wanted_modules=(
   dummy_hcd u_serial usb_f_acm g_serial cdc-acm  # a CDC-ACM gadget against its host driver
 )
 
+# The package of the kernel linux-image-amd64 stands for now.
+kernel_package() {
+  apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-[0-9]/ {print $2; exit}'
+}
+
+# Downloads PACKAGE into the current directory; true when it came.
+download() { apt-get download -q "$1" 2>&1 | grep -v '^W: Download is performed unsandboxed' >&2 || true; ls "$1"_*.deb >/dev/null 2>&1; }
+
+# Package lists that name a kernel the mirror has since replaced cannot
+# fetch it: they are brought up to date once, then asked again.
+refresh_package_lists() {
+  local as_root=()
+  [[ $(id -u) -eq 0 ]] || as_root=(sudo)
+  "${as_root[@]}" apt-get update -q >&2
+}
+
 fetch_kernel() {
   local package
-  package=$(apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-[0-9]/ {print $2; exit}')
-  [[ -n $package ]] || { echo "build-guest: no linux-image-amd64 in the package lists (apt-get update?)" >&2; return 1; }
-  if [[ ! -f $out/kernel/$package.stamp ]]; then
+  package=$(kernel_package)
+  if [[ -z $package || ! -f $out/kernel/$package.stamp ]]; then
     rm -rf "$out/kernel" && mkdir -p "$out/kernel"
-    (cd "$out/kernel" && apt-get download -q "$package" 2>&1 | grep -v '^W: Download is performed unsandboxed' >&2 || true)
+    if [[ -z $package ]] || ! (cd "$out/kernel" && download "$package"); then
+      refresh_package_lists
+      package=$(kernel_package)
+      [[ -n $package ]] || { echo "build-guest: no linux-image-amd64 in the package lists" >&2; return 1; }
+      (cd "$out/kernel" && download "$package") || { echo "build-guest: could not download $package" >&2; return 1; }
+    fi
     local deb
-    deb=$(ls "$out/kernel"/"$package"_*.deb 2>/dev/null | head -n 1)
-    [[ -n $deb ]] || { echo "build-guest: could not download $package" >&2; return 1; }
+    deb=$(ls "$out/kernel/$package"_*.deb)
     dpkg-deb -x "$deb" "$out/kernel/root"
     rm -f "$deb"
     touch "$out/kernel/$package.stamp"

@@ -121,6 +121,8 @@ judge_cable() {
     for step in 06-set-model-other 07-probe-other 08-set-model-back 09-dump-plain 10-restore-changed 11-restore-back 12-dump-after; do
       record "$step: exit 0" "$driver" exit_is "$step" 0
     done
+    record "set-model: probe shows the other model" "$driver" \
+      test "$(jq -r .model "$d/07-probe-other.out")" != "$(jq -r .model "$d/01-probe.out")"
     record "left as found: dump after = dump before" "$driver" \
       cmp -s <(dump_bytes "$d/dump-first.json") <(dump_bytes "$d/dump-after.json")
   fi

@@ -94,13 +94,14 @@ if [ "$control" = none ]; then
   if [ "${TIDEWREN_TEST_WRITES:-0}" = 1 ]; then
     model=$(sed -n 's/.*"model": *"\([A-Za-z]*\)".*/\1/p' "$OUT/01-probe.out")
     case $model in Vyper) other=gekko back=vyper ;; *) other=vyper back=gekko ;; esac
-    step 06-set-model-other cli set-model "$other" --no-backup
+    # With backups (in OUT_DIR/data), should anything need undoing by hand.
+    step 06-set-model-other cli set-model "$other"
     step 07-probe-other cli probe --json
-    step 08-set-model-back cli set-model "$back" --no-backup
+    step 08-set-model-back cli set-model "$back"
     step 09-dump-plain cli dump -o "$OUT/plain.json"
     change_byte 0x40 "$OUT/plain.json" "$OUT/plain-changed.json" >"$OUT/changed-value"
-    step 10-restore-changed cli restore --yes --no-backup "$OUT/plain-changed.json"
-    step 11-restore-back cli restore --yes --no-backup "$OUT/plain.json"
+    step 10-restore-changed cli restore --yes "$OUT/plain-changed.json"
+    step 11-restore-back cli restore --yes "$OUT/plain.json"
     step 12-dump-after cli dump --extended -o "$OUT/dump-after.json"
   fi
   say done
