@@ -78,6 +78,7 @@ serve_device() {
   local driver=$1 pty=$2 request sim_pid= n=0 hold from to
   local dir=$share/$driver
   mkdir -p "$dir"
+  trap '[[ -z $sim_pid ]] || kill -TERM "$sim_pid"; exit 0' TERM
   exec {hold}<>"$pty" {from}<"$out/ctl-$driver.out" {to}>"$out/ctl-$driver.in"
   while read -r -u "$from" request; do
     if [[ -n $sim_pid ]]; then
