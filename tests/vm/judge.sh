@@ -106,6 +106,8 @@ judge_vm() {
   record "gone during dives: dive 1 kept, incomplete" "$driver" \
     json_is dives-partial.json '"\(.complete) \(.count)"' "false 1"
   record "gone during dives: dive 1 exact" "$driver" first_dive_kept "$d/dives-partial.json" "$reference/dives.json"
+  record "doctor --port: the link is sound, 10 of 10" "$driver" \
+    json_is 14-doctor.out '"\(.link.verdict), \(.link.probes.answered) of \(.link.probes.sent)"' "the link is sound, 10 of 10"
   record "settings after each command as before" "$driver" settings_kept
 }
 
@@ -116,6 +118,7 @@ judge_cable() {
   record "dump twice: exit 0" "$driver" test "$(cat "$d/03-dump.rc" "$d/04-dump-again.rc" | tr -d '\n')" == 00
   record "dump twice: the same bytes" "$driver" cmp -s <(dump_bytes "$d/dump-first.json") <(dump_bytes "$d/dump-second.json")
   record "dives: exit 0, complete" "$driver" json_is dives.json .complete true
+  record "doctor --port: the link is sound" "$driver" json_is 05-doctor.out .link.verdict "the link is sound"
   if [[ -f $d/12-dump-after.rc ]]; then
     local step
     for step in 06-set-model-other 07-probe-other 08-set-model-back 09-dump-plain 10-restore-changed 11-restore-back 12-dump-after; do

@@ -91,6 +91,7 @@ if [ "$control" = none ]; then
   step 03-dump cli dump --extended -o "$OUT/dump-first.json"
   step 04-dump-again cli dump --extended -o "$OUT/dump-second.json"
   step 05-dives cli dives -o "$OUT/dives.json"
+  step 05-doctor cli doctor --json
   if [ "${TIDEWREN_TEST_WRITES:-0}" = 1 ]; then
     model=$(sed -n 's/.*"model": *"\([A-Za-z]*\)".*/\1/p' "$OUT/01-probe.out")
     case $model in Vyper) other=gekko back=vyper ;; *) other=vyper back=gekko ;; esac
@@ -133,5 +134,7 @@ device start
 step 12-probe-after-gone cli probe --json
 device start --silent-in-dive 2
 step 13-gone-in-dives cli dives -o "$OUT/dives-partial.json"
+device start
+step 14-doctor cli doctor --json
 device stop
 say done
