@@ -7,7 +7,8 @@ export PATH=/bin
 mount -t proc proc /proc
 mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
-mount -t tmpfs tmp /tmp
+# Nothing is mounted over /tmp: the programs find their libraries at the
+# paths they were built with, a build directory under /tmp included.
 # Kernel messages stay off the console: the test UART is the only one.
 dmesg -n 1
 
