@@ -47,7 +47,8 @@ class DoctorOnPty : public ::testing::Test {
   // The problems this machine has without the link, while the emulator runs.
   static std::int64_t MachineProblems() {
     const ProcessResult r = RunCli({"doctor", "--json"});
-    const JsonValue* problems = ParsedJson(r.out).Find("problems");
+    const JsonValue report = ParsedJson(r.out);
+    const JsonValue* problems = report.Find("problems");
     return problems != nullptr ? problems->number : -1;
   }
 
