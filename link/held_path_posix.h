@@ -30,9 +30,12 @@
 namespace tidewren::held_path {
 
 // A directory reached only to look things up in: search permission is
-// enough where the system has O_PATH.
+// enough where the system has O_PATH (Linux) or O_SEARCH; elsewhere each
+// directory on the way must be readable too.
 #ifdef O_PATH
 inline constexpr int kLookUpFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#elif defined(O_SEARCH)
+inline constexpr int kLookUpFlags = O_SEARCH | O_DIRECTORY | O_CLOEXEC;
 #else
 inline constexpr int kLookUpFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif

@@ -517,6 +517,27 @@ TEST(OutputFile, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
   }
 }
 
+// The walk along the path opens each folder on the way only to look names up
+// in it, as the kernel's own walk does: a folder that may be searched but not
+// read (mode 0111, such as a home folder of 0711) is no obstacle.
+TEST(OutputFile, AFolderOnTheWayNeedsOnlyToBeSearchable) {
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string passage = dir.File("passage");
+  const std::string room = passage + "/room";
+  ASSERT_EQ(::mkdir(passage.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(room.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(room.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(passage.c_str(), 0111), 0);
+  for (const Way& way : kWays) {
+    SCOPED_TRACE(way.name);
+    const WayTaken taken(way);
+    EXPECT_EQ(WriteInStepsUnprivileged(room + "/out", "result\n"), kWritten);
+    EXPECT_EQ(ReadFileText(room + "/out"), "result\n");
+  }
+  ::chmod(passage.c_str(), 0755);
+}
+
 // What was checked at Open is what Commit uses. Another user who owns a
 // directory in a shared sticky folder swaps it for a link to a directory of
 // the writer's while the result is being made (between Open and Commit, as a
@@ -559,7 +580,9 @@ TEST(OutputFile, ADirectorySwappedForALinkAfterOpenDoesNotSendTheFileThere) {
       EXPECT_EQ(ReadFileText(folders.Moved() + "/" + name), "dump\n");
       EXPECT_EQ(Entries(folders.Writers()),
                 c.entry == Entry::kNew ? std::set<std::string>{} : std::set<std::string>{name});
-      if (c.entry != Entry::kNew) EXPECT_EQ(ReadFileText(folders.Writers() + "/" + name), "precious\n");
+      if (c.entry != Entry::kNew) {
+        EXPECT_EQ(ReadFileText(folders.Writers() + "/" + name), "precious\n");
+      }
     }
   }
 }
