@@ -11,6 +11,7 @@
 #include "cli/console.h"
 #include "cli/help.h"
 #include "cli/json_error.h"
+#include "cli/json_writer.h"
 #include "cli/result_output.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal.h"
@@ -62,6 +63,23 @@ int StoppedBy(int signal, Failure failure, const Invocation& in, Console& consol
   return status;
 }
 
+// --version and help answer at once: as text, or with --json as the one
+// JSON document every command writes.
+int Answer(const Invocation& in, const std::string& text, const Json& json) {
+  std::fputs(in.json ? JsonText(json).c_str() : text.c_str(), stdout);
+  return 0;
+}
+
+int AnswerVersion(const Invocation& in, const char* version) {
+  return Answer(in, std::string("tidewren-cli ") + version + "\n", {{"program", "tidewren-cli"}, {"version", version}});
+}
+
+int AnswerHelp(const Invocation& in) {
+  const std::string text = HelpText(in.helpTopic);
+  return Answer(in, text,
+                {{"command", in.helpTopic != nullptr ? Json(in.helpTopic->name) : Json(nullptr)}, {"help", text}});
+}
+
 }  // namespace
 
 int RunCommandLine(int argc, const char* const* argv, const char* version) {
@@ -74,14 +92,8 @@ int RunCommandLine(int argc, const char* const* argv, const char* version) {
     WriteJsonError(in, static_cast<int>(usage.code), usage, nullptr);
     return static_cast<int>(usage.code);
   }
-  if (in.version) {
-    std::printf("tidewren-cli %s\n", version);
-    return 0;
-  }
-  if (in.help) {
-    std::fputs(HelpText(in.helpTopic).c_str(), stdout);
-    return 0;
-  }
+  if (in.version) return AnswerVersion(in, version);
+  if (in.help) return AnswerHelp(in);
   if (in.trace) TraceEveryPacket();
   if (in.json) HoldStdoutResults();
   InstallStopSignals();

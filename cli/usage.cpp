@@ -15,9 +15,11 @@ std::string OptionWords(const OptionEntry& entry, const CommandEntry& command) {
   return needed ? words : "[" + words + "]";
 }
 
+// The options a command's usage names: its own, and --json, which every
+// command takes (help too).
 bool Named(const OptionEntry& entry, const CommandEntry& command) {
   if (entry.only != 0) return (command.options & entry.only) != 0;
-  return entry.flag == &CommandLineValues::json && command.run != nullptr;
+  return entry.flag == &CommandLineValues::json;
 }
 
 std::string Words(const CommandEntry& command) {

@@ -11,6 +11,12 @@
 #include <string>
 #include <string_view>
 
+#ifndef _WIN32
+#include <sys/types.h>
+
+#include "link/held_path_posix.h"
+#endif
+
 namespace tidewren::common {
 
 // One file written in three steps: Open (before the data exists, so that a
@@ -20,6 +26,12 @@ namespace tidewren::common {
 // see system_error_text.h).
 //
 // How the path is taken:
+// - On POSIX systems the path is walked by link/held_path_posix.h, which
+//   opens each directory on the way without following a link and follows
+//   the links itself under the rule below; the directory of the file is then
+//   held open from Open to Commit, and the temporary is created, linked and
+//   renamed relative to it. Someone who swaps a directory on the way for a
+//   link after Open therefore cannot send the file elsewhere.
 // - absent or a regular file: on Linux, a new file without a name in the
 //   path's directory (O_TMPFILE), which nobody sees there and which goes
 //   with the process however it ends, SIGKILL or a crash included. Commit
@@ -84,12 +96,19 @@ class OutputFile {
  private:
   // Closes the file and removes the temporary, if any.
   void Discard();
+#ifndef _WIN32
+  int OpenBehindUnwalkableLink(const std::string& path);
+  int WriteThrough(int standard);
+  // Makes the temporary for `entry` and holds its directory until Commit.
+  int CreateIn(held_path::HeldEntry entry, mode_t mode);
+#endif
 
 #ifdef _WIN32
   using NativePath = std::wstring;
 #else
   using NativePath = std::string;
   bool unnamed_ = false;  // made without a name (O_TMPFILE), named at Commit
+  held_path::HeldEntry held_;  // the target's directory; target_ and temporary_ are names in it
 #endif
 
   std::intptr_t handle_ = -1;  // a descriptor, or a HANDLE; -1 is none on both

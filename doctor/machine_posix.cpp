@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/shell_command.h"
 #include "doctor/system_state.h"
 #include "doctor/udev_rules.h"
 #include "doctor/usb_serial_chips.h"
@@ -14,9 +15,6 @@ using ports::SerialPort;
 
 constexpr const char* kModemManager = "ModemManager";
 constexpr const char* kBrltty = "brltty";
-// The file the fixes add their udev rules to (the README names it too).
-constexpr const char* kCableRules = "/etc/udev/rules.d/70-tidewren-cable.rules";
-constexpr const char* kReloadRules = "sudo udevadm control --reload-rules";
 
 // What the programs that take serial ports away are doing.
 struct Services {
@@ -67,8 +65,9 @@ const RulesFile* BrlttyClaim(const Services& services, UsbId id) {
 // one in /etc is the administrator's own, to be edited.
 std::string BrlttyFix(const RulesFile& file) {
   const std::string name = file.path.substr(file.path.rfind('/') + 1);
-  if (file.path.rfind("/etc/", 0) == 0) return "sudoedit " + file.path;
-  return "sudo ln -s /dev/null /etc/udev/rules.d/" + name + " && " + kReloadRules;
+  if (file.path.rfind("/etc/", 0) == 0) return common::ShellCommand({"sudoedit", file.path});
+  return common::ShellCommand({"sudo", "ln", "-s", "/dev/null", "/etc/udev/rules.d/" + name}) + " && " +
+         ReloadRulesCommand();
 }
 
 std::string BrlttyClaimText(const RulesFile& file, UsbId id, const std::string& what) {
@@ -108,7 +107,13 @@ Finding DriverFinding(const SerialPort& port, const SystemRoots& roots) {
   }
   return {port.path, "driver", Verdict::kProblem,
           port.path + "'s chip (" + chip->name + ") needs the kernel module " + chip->driver + ", which is not loaded",
-          std::string("sudo modprobe ") + chip->driver};
+          common::ShellCommand({"sudo", "modprobe", chip->driver})};
+}
+
+std::string KillCommand(const std::vector<std::string>& pids) {
+  std::string command = "kill";
+  for (const std::string& pid : pids) command += " " + common::ShellQuoted(pid);
+  return command;
 }
 
 void AddHolderFinding(const SerialPort& port, const Machine& machine, std::vector<Finding>& findings) {
@@ -121,16 +126,16 @@ void AddHolderFinding(const SerialPort& port, const Machine& machine, std::vecto
     named.push_back(ports::HolderText(holder));
     pids.push_back(holder.pid);
   }
-  findings.push_back({port.path, "holders", Verdict::kProblem,
-                      port.path + " is held open by " + Joined(named, ", ") +
-                          ": close it before using the cable (or end it)",
-                      "kill " + Joined(pids, " ")});
+  findings.push_back(
+      {port.path, "holders", Verdict::kProblem,
+       port.path + " is held open by " + Joined(named, ", ") + ": close it before using the cable (or end it)",
+       KillCommand(pids)});
 }
 
 std::string ModemManagerRuleFix(UsbId id) {
   const std::string hex = UsbIdText(id);
-  return "echo 'SUBSYSTEMS==\"usb\", ATTRS{idVendor}==\"" + hex.substr(0, 4) + "\", ATTRS{idProduct}==\"" +
-         hex.substr(5) + "\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"' | sudo tee -a " + kCableRules + " && " + kReloadRules;
+  return AddRuleCommand("SUBSYSTEMS==\"usb\", ATTRS{idVendor}==\"" + hex.substr(0, 4) + "\", ATTRS{idProduct}==\"" +
+                        hex.substr(5) + "\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"");
 }
 
 void AddModemManagerFinding(const SerialPort& port, const Services& services, std::vector<Finding>& findings) {
@@ -183,8 +188,8 @@ Finding PortlessAdapterFinding(const UsbDevice& device, const UsbSerialChip& chi
             BrlttyFix(*claim)};
   }
   if (!ModuleLoaded(machine.roots.sys, chip.driver)) {
-    return {device.name, "adapter", Verdict::kProblem,
-            what + ": its kernel module " + chip.driver + " is not loaded", std::string("sudo modprobe ") + chip.driver};
+    return {device.name, "adapter", Verdict::kProblem, what + ": its kernel module " + chip.driver + " is not loaded",
+            common::ShellCommand({"sudo", "modprobe", chip.driver})};
   }
   const std::string holder = Joined(device.interfaceDrivers, ", ");
   return {device.name, "adapter", Verdict::kProblem,

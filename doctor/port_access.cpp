@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/shell_command.h"
 #include "ports/port_hint_texts.h"
 
 namespace tidewren::doctor {
@@ -19,23 +20,24 @@ Finding Access(const std::string& port, Verdict verdict, std::string text, std::
   return {port, "access", verdict, std::move(text), std::move(fix)};
 }
 
-constexpr const char* kRuleEnd =
-    ", GROUP=\"dialout\", MODE=\"0660\"' | sudo tee -a /etc/udev/rules.d/70-tidewren-cable.rules && "
-    "sudo udevadm control --reload-rules";
+constexpr const char* kGroupAndMode = ", GROUP=\"dialout\", MODE=\"0660\"";
 
 // A udev rule that gives the adapter's port the group 'dialout' and lets that
 // group use it; it applies when the adapter is plugged in again.
 std::string GroupRuleFix(UsbId usb) {
   char ids[64];
   std::snprintf(ids, sizeof ids, "ATTRS{idVendor}==\"%04x\", ATTRS{idProduct}==\"%04x\"", usb.vendor, usb.product);
-  return std::string("echo 'SUBSYSTEM==\"tty\", ") + ids + kRuleEnd;
+  return AddRuleCommand(std::string("SUBSYSTEM==\"tty\", ") + ids + kGroupAndMode);
 }
 
 // The same rule for a port without USB ids (a built-in one such as
-// /dev/ttyS0), by its kernel name, applied to the port at once.
+// /dev/ttyS0), by its kernel name, applied to the port at once; "" for a
+// name that a rule cannot match exactly.
 std::string NamedRuleFix(const std::string& port) {
   const std::string name = port.substr(port.rfind('/') + 1);
-  return "echo 'SUBSYSTEM==\"tty\", KERNEL==\"" + name + "\"" + kRuleEnd + " && sudo udevadm trigger " + port;
+  if (!UdevMatchCanHold(name)) return "";
+  return AddRuleCommand("SUBSYSTEM==\"tty\", KERNEL==\"" + name + "\"" + kGroupAndMode) + " && " +
+         common::ShellCommand({"sudo", "udevadm", "trigger", port});
 }
 
 }  // namespace
@@ -44,7 +46,7 @@ Finding AccessFinding(const std::string& port, const ports::PortFacts& facts, co
                       std::optional<UsbId> usb) {
   using ports::PortKind;
   if (facts.kind == PortKind::kMissing || facts.kind == PortKind::kUnknown) {
-    return Access(port, Verdict::kProblem, port + " could not be looked at", "ls -l " + port);
+    return Access(port, Verdict::kProblem, port + " could not be looked at", common::ShellCommand({"ls", "-l", port}));
   }
   const std::string mode = " (mode " + Octal(facts.mode) + ")";
   const std::string group = Quoted(facts.groupName);
@@ -63,22 +65,25 @@ Finding AccessFinding(const std::string& port, const ports::PortFacts& facts, co
     return Access(port, Verdict::kProblem,
                   port + " belongs to group " + group + "; " + Quoted(account.name) +
                       " has joined it, but only a new login brings the group into a session: log out and in "
-                      "again (or start a shell with it: newgrp " + facts.groupName + ")",
-                  "newgrp " + facts.groupName);
+                      "again (or start a shell with it: " +
+                      common::ShellCommand({"newgrp", facts.groupName}) + ")",
+                  common::ShellCommand({"newgrp", facts.groupName}));
   }
   if (groupMayUse) {
     return Access(port, Verdict::kProblem,
                   port + " belongs to group " + group + ", which " + Quoted(account.name) +
                       " has not joined; join it, then log out and in again (a new login brings the group)",
-                  "sudo usermod -aG " + facts.groupName + " " + account.name);
+                  common::ShellCommand({"sudo", "usermod", "-aG", facts.groupName, account.name}));
   }
   const std::string who = (facts.mode & kGroupReadWrite) == kGroupReadWrite
                               ? "its owner " + Quoted(facts.ownerName) + " and the system group 'root'"
                               : "its owner " + Quoted(facts.ownerName);
-  const std::string text = port + " may be opened only by " + who + mode + "; " +
-                           Quoted(account.name) + " needs a udev rule that gives the port a group such as " +
-                           "'dialout' (then join that group" + (usb ? ", and plug the adapter in again)" : ")");
-  return Access(port, Verdict::kProblem, text, usb ? GroupRuleFix(*usb) : NamedRuleFix(port));
+  std::string text = port + " may be opened only by " + who + mode + "; " + Quoted(account.name) +
+                     " needs a udev rule that gives the port a group such as " + "'dialout' (then join that group" +
+                     (usb ? ", and plug the adapter in again)" : ")");
+  const std::string fix = usb ? GroupRuleFix(*usb) : NamedRuleFix(port);
+  if (fix.empty()) text += "; its name cannot be matched exactly in a udev rule, so no command is offered for it";
+  return Access(port, Verdict::kProblem, text, fix);
 }
 
 }  // namespace tidewren::doctor

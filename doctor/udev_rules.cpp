@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "common/shell_command.h"
+
 namespace tidewren::doctor {
 
 namespace {
@@ -143,6 +145,20 @@ std::vector<UsbId> MatchedUsbIds(std::string_view text) {
     AddMatches(Pairs(rule), ids);
   }
   return ids;
+}
+
+std::string ReloadRulesCommand() { return common::ShellCommand({"sudo", "udevadm", "control", "--reload-rules"}); }
+
+std::string AddRuleCommand(const std::string& rule) {
+  return common::ShellCommand({"echo", rule}) + " | " + common::ShellCommand({"sudo", "tee", "-a", kCableRulesFile}) +
+         " && " + ReloadRulesCommand();
+}
+
+bool UdevMatchCanHold(std::string_view text) {
+  return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F || std::string_view("\"\\*?[]|").find(c) != std::string_view::npos;
+  });
 }
 
 }  // namespace tidewren::doctor

@@ -1,5 +1,6 @@
 // Which USB devices a udev rules file matches by vendor and product id: how
-// the doctor tells that a program's rules (brltty's) claim an adapter.
+// the doctor tells that a program's rules (brltty's) claim an adapter; and
+// the rules and commands the doctor's fixes write.
 #pragma once
 
 #include <optional>
@@ -28,5 +29,21 @@ std::optional<UsbId> ParseUsbId(std::string_view vendor, std::string_view produc
 // count. Comments, other operators than "==" and ids with wildcards are
 // left out, as is the rest of a rule that cannot be read.
 std::vector<UsbId> MatchedUsbIds(std::string_view text);
+
+// Whether a rule's match value ("KERNEL==\"ttyS0\"") can hold `text` so that
+// it matches that text and nothing else: not empty, and no double quote or
+// backslash (which end or escape the value), no character that a match
+// reads as a pattern ('*', '?', '[', ']', '|') and no control character.
+bool UdevMatchCanHold(std::string_view text);
+
+// The file the doctor's fixes add their rules to (the README names it too).
+inline constexpr const char* kCableRulesFile = "/etc/udev/rules.d/70-tidewren-cable.rules";
+
+// The command that makes udev read its rules again.
+std::string ReloadRulesCommand();
+
+// The command that appends `rule` to kCableRulesFile and then reloads the
+// rules, each word quoted for the shell.
+std::string AddRuleCommand(const std::string& rule);
 
 }  // namespace tidewren::doctor

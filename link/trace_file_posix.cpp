@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "link/held_path_posix.h"
 #include "link/trace_file.h"
 
 namespace tidewren::link::trace {
@@ -20,8 +21,17 @@ void WriteAll(int fd, const char* text, std::size_t size) {
 }
 
 int OpenForAppend(const char* path, const char*& reason) {
+  // The output files' guard: every link on the way to the file's directory is
+  // followed only under its rule, and the file is opened in the directory
+  // that was checked.
+  held_path::HeldEntry entry;
+  if (const int refused = held_path::Hold(path, false, entry); refused != 0) {
+    reason = std::strerror(refused);
+    return -1;
+  }
   // O_NONBLOCK: a FIFO without a reader is refused instead of blocking the open.
-  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  const int fd = ::openat(entry.directory(), entry.name().c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
   if (fd < 0) {
     reason = errno == ELOOP ? "is a symbolic link" : std::strerror(errno);
     return -1;

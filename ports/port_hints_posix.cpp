@@ -14,6 +14,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "common/shell_command.h"
 #include "ports/port_hint_texts.h"
 
 namespace tidewren::ports {
@@ -38,8 +39,8 @@ std::vector<std::string> PermissionHints(const std::string& port, const PortFact
   if (facts.kind != PortKind::kSerialDevice) return {};
   const std::string mode = " (mode " + Octal(facts.mode) + ")";
   if ((facts.mode & kOthersReadWrite) == kOthersReadWrite) {
-    return {port + " lets everyone read and write it" + mode + ", yet the system refused: an access list " +
-            "(getfacl " + port + ") or a security module refuses this user"};
+    return {port + " lets everyone read and write it" + mode + ", yet the system refused: an access list " + "(" +
+            common::ShellCommand({"getfacl", port}) + ") or a security module refuses this user"};
   }
   const bool groupMayUse = (facts.mode & kGroupReadWrite) == kGroupReadWrite && facts.groupGid != 0;
   if (!groupMayUse) {
@@ -52,14 +53,15 @@ std::vector<std::string> PermissionHints(const std::string& port, const PortFact
   }
   const std::string group = Quoted(facts.groupName);
   if (facts.sessionHasGroup) {
-    return {port + " belongs to group " + group + ", which this session has; its permissions (ls -l " + port +
-            ") still refuse access"};
+    return {port + " belongs to group " + group + ", which this session has; its permissions (" +
+            common::ShellCommand({"ls", "-l", port}) + ") still refuse access"};
   }
   if (facts.userListedInGroup) {
     return {port + " belongs to group " + group + "; you have joined it, but only a new login brings the group " +
             "into your session: log out and in again"};
   }
-  return {port + " belongs to group " + group + "; join it with 'sudo usermod -aG " + facts.groupName +
+  return {port + " belongs to group " + group + "; join it with '" +
+          common::ShellCommand({"sudo", "usermod", "-aG", facts.groupName}) +
           " $USER', then log out and in again (a new login is needed after joining)"};
 }
 

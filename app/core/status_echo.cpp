@@ -18,15 +18,16 @@ bool AskedByEnvironment() {
 }
 
 bool g_turnedOn = false;
-EchoLineFunction g_write;  // empty: standard output
+bool g_outputFailed = false;  // a line could not be written: standard output is echoed to no more
+EchoLineFunction g_write;     // empty: standard output
 
-bool On() { return g_turnedOn || g_write || AskedByEnvironment(); }
+bool On() { return g_write || (!g_outputFailed && (g_turnedOn || AskedByEnvironment())); }
 
 void PrintLine(const std::string& line) {
   if (g_write) {
     g_write(line);
-  } else {
-    WriteStandardOutputLine(line);
+  } else if (!WriteStandardOutputLine(line)) {
+    g_outputFailed = true;
   }
 }
 

@@ -27,7 +27,9 @@ using EchoLineFunction = std::function<void(const std::string& line)>;
 EchoLineFunction SetEchoLineFunction(EchoLineFunction write);
 
 // The line, with its line end, on the program's standard output
-// (status_echo_posix.cpp, status_echo_win32.cpp).
-void WriteStandardOutputLine(const std::string& line);
+// (status_echo_posix.cpp, status_echo_win32.cpp); false when it could not be
+// written whole, as when its reader has gone (`tidewren -v | head -n 1`),
+// which never ends the program (no SIGPIPE). The echo then stops.
+bool WriteStandardOutputLine(const std::string& line);
 
 }  // namespace tidewren::app

@@ -6,12 +6,12 @@ namespace tidewren::app {
 
 // A program of the GUI subsystem may have no C runtime stdout connected to
 // the handle it inherited: the handle itself is written.
-void WriteStandardOutputLine(const std::string& line) {
+bool WriteStandardOutputLine(const std::string& line) {
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return false;
   const std::string text = line + "\n";
   DWORD written = 0;
-  WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  return WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
 }
 
 }  // namespace tidewren::app

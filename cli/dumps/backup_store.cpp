@@ -12,16 +12,14 @@ namespace {
 
 constexpr std::string_view kExtension = ".json";
 constexpr std::size_t kTagDigits = 8;
-// "20250601T120000.123Z": the time as a name holds it, digits where 'd' stands.
-constexpr std::string_view kNameTime = "ddddddddTdddddd.dddZ";
+// "20250601T120000.123Z": the time as a name holds it, BackupInfo::time
+// without its '-' and ':'.
+constexpr std::size_t kNameTimeSize = 20;
 
-bool Matches(std::string_view text, std::string_view shape) {
-  if (text.size() != shape.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool digit = text[i] >= '0' && text[i] <= '9';
-    if (shape[i] == 'd' ? !digit : text[i] != shape[i]) return false;
-  }
-  return true;
+// A name's time as BackupInfo::time writes it: "2025-06-01T12:00:00.123Z".
+std::string TimeOfName(std::string_view time) {
+  return std::string(time.substr(0, 4)) + "-" + std::string(time.substr(4, 2)) + "-" + std::string(time.substr(6, 5)) +
+         ":" + std::string(time.substr(11, 2)) + ":" + std::string(time.substr(13));
 }
 
 bool IsLowerHex(std::string_view text) {
@@ -67,11 +65,11 @@ bool IsBackupFileName(const std::string& name) {
   std::string_view rest = name;
   if (!rest.ends_with(kExtension)) return false;
   rest.remove_suffix(kExtension.size());
-  // time, '-', command, '-', tag
-  if (rest.size() < kNameTime.size() + 2 + 1 + kTagDigits) return false;
+  // time, '-', command, '-', tag; the time one that exists, as a backup's own
+  if (rest.size() < kNameTimeSize + 2 + 1 + kTagDigits) return false;
   const std::string_view tag = rest.substr(rest.size() - kTagDigits);
-  const std::string_view command = rest.substr(kNameTime.size() + 1, rest.size() - kNameTime.size() - 2 - kTagDigits);
-  return Matches(rest.substr(0, kNameTime.size()), kNameTime) && rest[kNameTime.size()] == '-' &&
+  const std::string_view command = rest.substr(kNameTimeSize + 1, rest.size() - kNameTimeSize - 2 - kTagDigits);
+  return IsBackupTime(TimeOfName(rest.substr(0, kNameTimeSize))) && rest[kNameTimeSize] == '-' &&
          rest[rest.size() - kTagDigits - 1] == '-' && IsCommandWord(command) && IsLowerHex(tag);
 }
 

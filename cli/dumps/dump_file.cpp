@@ -1,6 +1,7 @@
 #include "cli/dumps/dump_file.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -188,17 +189,6 @@ bool CheckWordsMember(const JsonValue& root, DumpForm form, std::string& error) 
   return true;
 }
 
-// "YYYY-MM-DDTHH:MM:SS.mmmZ", digits where digits belong.
-bool IsBackupTime(const std::string& text) {
-  static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd.dddZ";
-  if (text.size() != kShape.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool digit = text[i] >= '0' && text[i] <= '9';
-    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return false;
-  }
-  return true;
-}
-
 // A command's name: lower-case letters and hyphens.
 bool IsCommandName(const std::string& text) {
   if (text.empty() || text.size() > 32) return false;
@@ -233,7 +223,7 @@ bool ReadBackup(const JsonValue& root, Dump& dump, std::string& error) {
   }
   if (!IsCommandName(backup.command)) return Fail(*info->Find("command"), "\"command\" is not a command's name", error);
   if (!IsBackupTime(backup.time)) {
-    return Fail(*info->Find("time"), "\"time\" must read YYYY-MM-DDTHH:MM:SS.mmmZ", error);
+    return Fail(*info->Find("time"), "\"time\" must be a time that exists, as YYYY-MM-DDTHH:MM:SS.mmmZ", error);
   }
   const JsonValue* model = info->Find("model");
   if (model == nullptr) return Fail(*info, "\"backup\" has no \"model\"", error);
@@ -252,6 +242,23 @@ Json BackupJson(const BackupInfo& info) {
 }
 
 }  // namespace
+
+bool IsBackupTime(std::string_view text) {
+  static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd.dddZ";
+  if (text.size() != kShape.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return false;
+  }
+  const auto number = [&](std::size_t at, std::size_t digits) {
+    unsigned value = 0;
+    for (std::size_t i = at; i < at + digits; ++i) value = value * 10 + static_cast<unsigned>(text[i] - '0');
+    return value;
+  };
+  const std::chrono::year_month_day date{std::chrono::year(static_cast<int>(number(0, 4))),
+                                         std::chrono::month(number(5, 2)), std::chrono::day(number(8, 2))};
+  return date.ok() && number(11, 2) < 24 && number(14, 2) < 60 && number(17, 2) < 60;
+}
 
 ImageForm ImageFormOf(DumpForm form) { return form == DumpForm::kExtended ? ImageForm::kExtended : ImageForm::kPlain; }
 

@@ -56,6 +56,12 @@ struct Dump {
   std::optional<BackupInfo> backup;
 };
 
+// Whether `text` is a backup's time as BackupInfo::time has it: the shape
+// with digits where digits belong, and a time that exists (month 1 to 12, a
+// day the month has, 29 February only in a leap year, hour 0 to 23, minute
+// and second 0 to 59).
+bool IsBackupTime(std::string_view text);
+
 // The record's form of a plain or extended dump.
 ImageForm ImageFormOf(DumpForm form);
 const char* DumpFormName(DumpForm form);

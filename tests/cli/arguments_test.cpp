@@ -314,7 +314,7 @@ TEST(CommandTable, UsageLinesNameTheRowsOptionsAndWords) {
                     "tidewren-cli undo --port PORT [--delay N] [--yes] [--no-verify] [--no-backup] [--force] [--json] "
                     "[BACKUP]"},
            Expected{"backups", "backups", "tidewren-cli backups [--prune N] [--json]"},
-           Expected{"help", "help [COMMAND]", "tidewren-cli help [COMMAND]"},
+           Expected{"help", "help [COMMAND]", "tidewren-cli help [--json] [COMMAND]"},
        }) {
     const CommandEntry* command = FindCommand(e.name);
     ASSERT_NE(command, nullptr) << e.name;

@@ -90,9 +90,23 @@ TEST_F(BackupStore, NamesAreMadeAndRecognisedAndNearMissesAreNot) {
                            "20250601T120000.123Z--5f3a9c01.json",            // no command
                            "20250601T120000.123Z-Write-5f3a9c01.json",       // command not lower-case
                            "2025060xT120000.123Z-write-5f3a9c01.json",       // time not digits
+                           "99999999T999999.999Z-write-5f3a9c01.json",       // no such time: digits alone are not one
+                           "20251301T120000.123Z-write-5f3a9c01.json",       // month 13
+                           "20250001T120000.123Z-write-5f3a9c01.json",       // month 0
+                           "20250600T120000.123Z-write-5f3a9c01.json",       // day 0
+                           "20250631T120000.123Z-write-5f3a9c01.json",       // 31 June
+                           "20250229T120000.123Z-write-5f3a9c01.json",       // 29 February, not a leap year
+                           "20250601T240000.123Z-write-5f3a9c01.json",       // hour 24
+                           "20250601T126000.123Z-write-5f3a9c01.json",       // minute 60
+                           "20250601T120060.123Z-write-5f3a9c01.json",       // second 60
                            ".20250601T120000.123Z-write-5f3a9c01.json.0123456789abcdef.tmp",  // a temporary
                            "backup.json"}) {
     EXPECT_FALSE(IsBackupFileName(name)) << name;
+  }
+  for (const char* name : {"20240229T235959.999Z-write-5f3a9c01.json",   // 29 February of a leap year
+                           "20000229T000000.000Z-undo-00000000.json",    // and of 2000
+                           "20251231T235959.999Z-restore-ffffffff.json"}) {
+    EXPECT_TRUE(IsBackupFileName(name)) << name;
   }
 }
 
@@ -207,6 +221,11 @@ TEST_F(BackupStore, TheListingIsNewestFirstAndTakesOnlyBackups) {
   std::filesystem::create_symlink(outside, Backups() + "/20990101T000000.000Z-write-00000003.json");
   std::filesystem::create_directory(Backups() + "/20990101T000000.000Z-write-00000004.json");
   WriteFileText(Backups() + "/notes.txt", "not named as a backup: not looked at\n");
+  // A time that does not exist would list as the newest, and undo would take it.
+  WriteFileText(Backups() + "/99999999T999999.999Z-write-00000005.json",
+                FormatDump(Backup("write", "9999-99-99T99:99:99.999Z", 0x77)));
+  WriteFileText(Backups() + "/20990101T000000.000Z-write-00000006.json",
+                FormatDump(Backup("write", "9999-99-99T99:99:99.999Z", 0x77)));
 
   BackupDirectory directory;
   std::string error;
@@ -215,13 +234,15 @@ TEST_F(BackupStore, TheListingIsNewestFirstAndTakesOnlyBackups) {
   std::vector<std::string> listed;
   for (const StoredBackup& b : listing.backups) listed.push_back(b.dump.backup->time);
   EXPECT_EQ(listed, (std::vector<std::string>{times[1], times[0], times[2]}));
-  ASSERT_EQ(listing.skipped.size(), 4u);
+  ASSERT_EQ(listing.skipped.size(), 5u);
   EXPECT_NE(listing.skipped[0].find("00000001.json: a dump file without \"backup\""), std::string::npos)
       << listing.skipped[0];
   EXPECT_NE(listing.skipped[1].find("00000002.json: line 1"), std::string::npos) << listing.skipped[1];
   EXPECT_NE(listing.skipped[2].find("00000003.json: a symbolic link, not a backup"), std::string::npos)
       << listing.skipped[2];
   EXPECT_NE(listing.skipped[3].find("00000004.json: not a regular file"), std::string::npos) << listing.skipped[3];
+  EXPECT_NE(listing.skipped[4].find("00000006.json: line"), std::string::npos) << listing.skipped[4];
+  EXPECT_NE(listing.skipped[4].find("\"time\" must be a time that exists"), std::string::npos) << listing.skipped[4];
 }
 
 TEST_F(BackupStore, AMissingDirectoryIsNotMadeByLookingAtIt) {

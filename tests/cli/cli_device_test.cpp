@@ -26,9 +26,18 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_lines.h"
 
+#ifndef _WIN32
+#include <filesystem>
+#include <functional>
+#include <iterator>
+
+#include "tests/support/swapped_folder.h"
+#endif
+
 namespace tidewren::cli {
 namespace {
 
+using tidewren::testing::ReadFileText;
 using tidewren::testing::SetEnv;
 using tidewren::testing::SimulatedLine;
 using tidewren::testing::TempDir;
@@ -352,6 +361,54 @@ INSTANTIATE_TEST_SUITE_P(Commands, NoAnswer,
                          ::testing::Values(SilentCase{"SetModel", {"set-model", "vyper"}},
                                            SilentCase{"Probe", {"probe"}}, SilentCase{"Restore", {"restore", "--yes"}}),
                          [](const ::testing::TestParamInfo<SilentCase>& info) { return info.param.name; });
+
+#ifndef _WIN32
+// ---- --output: the folder checked is the folder written ------------------------
+
+// Runs `work` once, when the dive computer gets its second command (the
+// first after the open's probe): in the middle of the download.
+class DuringTheDownload final : public sim::DeviceListener {
+ public:
+  explicit DuringTheDownload(std::function<void()> work) : work_(std::move(work)) {}
+  void CommandReceived(const sim::Command& /*command*/) override {
+    if (++commands_ == 2) work_();
+  }
+
+ private:
+  std::function<void()> work_;
+  int commands_ = 0;
+};
+
+// Another user who owns the output's folder in a shared sticky folder swaps
+// it for a link to a folder of the writer's while dump or dives downloads:
+// the result lands in the folder that was checked (now under the name the
+// other user gave it), and the writer's file of the same name stays as it
+// was.
+TEST_F(CliOnSimulatedLine, AnOutputFolderSwappedForALinkDuringTheDownloadKeepsTheResult) {
+  if (!tidewren::testing::RunningAsRoot()) GTEST_SKIP() << "needs root to act as another user";
+  for (const std::string command : {"dump", "dives"}) {
+    SCOPED_TRACE(command);
+    const tidewren::testing::SwappedFolder folders;
+    ASSERT_TRUE(folders.ready());
+    WriteFileText(folders.Writers() + "/out.json", "precious\n");
+
+    std::string swapped;
+    DuringTheDownload swap([&] { swapped = folders.Swap(); });
+    device.SetListener(&swap);
+    const CliRun r = Cli({command, "--port", SimulatedLine::kPort, "--output", folders.Theirs() + "/out.json"});
+    device.SetListener(&log_);
+
+    EXPECT_EQ(swapped, "swapped");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFileText(folders.Writers() + "/out.json"), "precious\n");
+    const std::filesystem::directory_iterator writers(folders.Writers());
+    EXPECT_EQ(std::distance(writers, std::filesystem::directory_iterator()), 1)
+        << "a temporary was left beside the writer's file";
+    const std::string kept = ReadFileText(folders.Moved() + "/out.json");
+    EXPECT_NE(kept.find(command == "dump" ? "\"tidewren-dump\"" : "\"dives\""), std::string::npos) << kept;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace tidewren::cli

@@ -1,6 +1,7 @@
 // tidewren-cli as a program: usage errors end with exit status 2 and their
 // message before any port is opened; help texts and exit statuses are shown.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
@@ -107,6 +108,32 @@ TEST(Help, NamesTheCommandsAndTheExitStatuses) {
   EXPECT_EQ(r.out.rfind("Usage: tidewren-cli read", 0), 0u) << r.out;
   r = RunCli({"dump", "--help"});
   EXPECT_EQ(r.out.rfind("Usage: tidewren-cli dump", 0), 0u) << r.out;
+}
+
+// --version and help answer in JSON too, as every command does with --json:
+// one document on standard output, the same text in it, wherever --json stands.
+TEST(Help, AndTheVersionAreOneJsonDocumentWithJson) {
+  const struct {
+    std::vector<std::string> args;
+    nlohmann::json expected;
+  } cases[] = {
+      {{"--version", "--json"}, {{"program", "tidewren-cli"}, {"version", RunCli({"--version"}).out}}},
+      {{"--json", "-V"}, {{"program", "tidewren-cli"}, {"version", RunCli({"-V"}).out}}},
+      {{"help", "--json"}, {{"command", nullptr}, {"help", RunCli({"--help"}).out}}},
+      {{"--json", "help", "read"}, {{"command", "read"}, {"help", RunCli({"help", "read"}).out}}},
+      {{"dump", "--help", "--json"}, {{"command", "dump"}, {"help", RunCli({"dump", "--help"}).out}}},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult r = RunCli(c.args);
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    nlohmann::json expected = c.expected;
+    if (expected.contains("version")) {  // the plain answer is "tidewren-cli VERSION\n"
+      const std::string plain = expected["version"];
+      expected["version"] = plain.substr(plain.find(' ') + 1, plain.size() - plain.find(' ') - 2);
+    }
+    EXPECT_EQ(nlohmann::json::parse(r.out, nullptr, false), expected) << r.out;
+  }
 }
 
 }  // namespace

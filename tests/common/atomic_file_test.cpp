@@ -28,6 +28,7 @@
 #include "common/atomic_file.h"
 #include "sim/memory.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/swapped_folder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unnamed_files.h"
 #include "tests/support/unprivileged.h"
@@ -512,6 +513,76 @@ TEST(OutputFile, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
         EXPECT_EQ(fresh.Commit(), 0);
       }
       EXPECT_EQ(std::filesystem::exists(victims + "/new"), c.followed);
+    }
+  }
+}
+
+// The walk along the path opens each folder on the way only to look names up
+// in it, as the kernel's own walk does: a folder that may be searched but not
+// read (mode 0111, such as a home folder of 0711) is no obstacle.
+TEST(OutputFile, AFolderOnTheWayNeedsOnlyToBeSearchable) {
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string passage = dir.File("passage");
+  const std::string room = passage + "/room";
+  ASSERT_EQ(::mkdir(passage.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(room.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(room.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(passage.c_str(), 0111), 0);
+  for (const Way& way : kWays) {
+    SCOPED_TRACE(way.name);
+    const WayTaken taken(way);
+    EXPECT_EQ(WriteInStepsUnprivileged(room + "/out", "result\n"), kWritten);
+    EXPECT_EQ(ReadFileText(room + "/out"), "result\n");
+  }
+  ::chmod(passage.c_str(), 0755);
+}
+
+// What was checked at Open is what Commit uses. Another user who owns a
+// directory in a shared sticky folder swaps it for a link to a directory of
+// the writer's while the result is being made (between Open and Commit, as a
+// download takes minutes): the file must still land in the directory that
+// was opened, now under its new name, and the writer's file of the same
+// name must stay as it was. So for the path itself, for a path reached
+// through the writer's own link to it (the file the link names is replaced),
+// and for a new file (OpenNew, as the backups are made); both ways of making
+// the temporary.
+TEST(OutputFile, ADirectorySwappedForALinkAfterOpenDoesNotSendTheFileThere) {
+  if (!tidewren::testing::RunningAsRoot()) GTEST_SKIP() << "needs root to act as another user";
+  enum class Entry { kPath, kThroughOwnLink, kNew };
+  const struct {
+    const char* name;
+    Entry entry;
+  } entries[] = {{"the path", Entry::kPath},
+                 {"through the writer's own link", Entry::kThroughOwnLink},
+                 {"a new file", Entry::kNew}};
+  for (const Way& way : kWays) {
+    const WayTaken taken(way);
+    for (const auto& c : entries) {
+      SCOPED_TRACE(std::string(c.name) + ", " + way.name);
+      const tidewren::testing::SwappedFolder folders;
+      ASSERT_TRUE(folders.ready());
+      const std::string name = c.entry == Entry::kNew ? "new" : "out";
+      if (c.entry != Entry::kNew) WriteFileText(folders.Writers() + "/" + name, "precious\n");
+      std::string path = folders.Theirs() + "/" + name;
+      if (c.entry == Entry::kThroughOwnLink) {
+        WriteFileText(path, "the result before\n");  // a link to nothing is refused
+        path = folders.File("latest");
+        ASSERT_EQ(::symlink((folders.Theirs() + "/out").c_str(), path.c_str()), 0);
+      }
+
+      OutputFile file;
+      ASSERT_EQ(c.entry == Entry::kNew ? file.OpenNew(path) : file.Open(path), 0);
+      ASSERT_EQ(file.Write("dump\n"), 0);
+      ASSERT_EQ(folders.Swap(), "swapped");
+      EXPECT_EQ(file.Commit(), 0);
+
+      EXPECT_EQ(ReadFileText(folders.Moved() + "/" + name), "dump\n");
+      EXPECT_EQ(Entries(folders.Writers()),
+                c.entry == Entry::kNew ? std::set<std::string>{} : std::set<std::string>{name});
+      if (c.entry != Entry::kNew) {
+        EXPECT_EQ(ReadFileText(folders.Writers() + "/" + name), "precious\n");
+      }
     }
   }
 }

@@ -15,6 +15,7 @@
 
 #include "doctor/machine.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/pasted_command.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
 
@@ -282,6 +283,20 @@ TEST_F(FakeMachine, BrlttyClaimingAChipNoCableUsesIsANoteWithItsFix) {
   EXPECT_NE(overall->text.find("CH340 (1a86:7523)"), std::string::npos) << overall->text;
   EXPECT_EQ(overall->fix,
             "sudo ln -s /dev/null /etc/udev/rules.d/90-brltty-device.rules && sudo udevadm control --reload-rules");
+}
+
+// A rules file's name is one argument of the fix whatever it holds: pasted,
+// the fix runs what it shows and nothing the name smuggles in.
+TEST_F(FakeMachine, ACraftedRulesFileNameIsOneArgumentOfTheFix) {
+  const std::string name = "85-brltty;touch X;$(touch Y)'`touch Z`.rules";
+  Write("usr/lib/udev/rules.d/" + name, kCh340Claim);
+  const std::vector<Finding> findings = Examine({Ch340Port()});
+  const Finding* claim = Find(findings, kCh340Path, "brltty");
+  ASSERT_NE(claim, nullptr) << Dump(findings);
+  EXPECT_EQ(tidewren::testing::RunPasted(claim->fix),
+            "sudo <ln> <-s> </dev/null> </etc/udev/rules.d/" + name + ">\n"
+            "sudo <udevadm> <control> <--reload-rules>\n")
+      << claim->fix;
 }
 
 // A USB serial chip without a terminal: the port never came. Why, in the

@@ -1,11 +1,13 @@
 // Whether a user may open a port, judged from the device file's owner, group
-// and mode as the system judges an open(), and the fix offered when not.
+// and mode as the system judges an open(), and the fix offered when not, safe
+// to paste whatever the names in it.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "doctor/port_access.h"
+#include "tests/support/pasted_command.h"
 
 namespace tidewren::doctor {
 namespace {
@@ -95,6 +97,76 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{"CannotBeLookedAt", With(Dialout(), [](PortFacts& f) { f.kind = PortKind::kUnknown; }), kDiver,
                    kFtdi, Verdict::kProblem, "could not be looked at", "ls -l /dev/ttyUSB0"}),
     [](const ::testing::TestParamInfo<AccessCase>& info) { return std::string(info.param.name); });
+
+// The fixes pasted into a shell with crafted names in them (a port's, a
+// group's, a user's): each runs exactly the programs and arguments it shows,
+// with the name as one argument, and nothing a name smuggles in; a name that
+// a udev rule cannot match exactly gets no rule at all.
+struct CraftedName {
+  const char* name;
+  const char* text;
+  bool udevCanHold;
+};
+
+const CraftedName kCraftedNames[] = {
+    {"Semicolon", "ttyS0;touch X", true},
+    {"CommandSubstitution", "$(touch X)", true},
+    {"Backquotes", "`touch X`", true},
+    {"SingleQuote", "tty'S0';touch X;'", true},
+    {"AndAnd", "ttyS0 && touch X", true},
+    {"Redirection", "ttyS0>X", true},
+    {"Variable", "$HOME", true},
+    {"Pipe", "ttyS0|touch X", false},
+    {"DoubleQuote", "tty\"S0", false},
+    {"Backslash", "tty\\S0", false},
+    {"Pattern", "ttyS*", false},
+    {"Newline", "ttyS0\ntouch X", false},
+};
+
+class PastedFixTest : public ::testing::TestWithParam<CraftedName> {};
+
+TEST_P(PastedFixTest, ThePortsRuleRunsAsShownOrIsNotOffered) {
+  const std::string name = GetParam().text;
+  const std::string port = "/dev/" + name;
+  const Finding finding =
+      AccessFinding(port, With(Dialout(), [](PortFacts& f) { f.mode = 0600; }), kDiver, std::nullopt);
+  ASSERT_EQ(finding.verdict, Verdict::kProblem);
+  if (!GetParam().udevCanHold) {
+    EXPECT_EQ(finding.fix, "");
+    EXPECT_NE(finding.text.find("cannot be matched exactly in a udev rule"), std::string::npos) << finding.text;
+    return;
+  }
+  const std::string rule = "SUBSYSTEM==\"tty\", KERNEL==\"" + name + "\", GROUP=\"dialout\", MODE=\"0660\"";
+  EXPECT_EQ(tidewren::testing::RunPasted(finding.fix),
+            "sudo <tee> <-a> </etc/udev/rules.d/70-tidewren-cable.rules>\n"
+            "stdin <" + rule + ">\n"
+            "sudo <udevadm> <control> <--reload-rules>\n"
+            "sudo <udevadm> <trigger> <" + port + ">\n")
+      << finding.fix;
+}
+
+TEST_P(PastedFixTest, ALookAtThePortRunsAsShown) {
+  const std::string port = std::string("/dev/") + GetParam().text;
+  const Finding finding =
+      AccessFinding(port, With(Dialout(), [](PortFacts& f) { f.kind = PortKind::kUnknown; }), kDiver, std::nullopt);
+  EXPECT_EQ(tidewren::testing::RunPasted(finding.fix), "ls <-l> <" + port + ">\n") << finding.fix;
+}
+
+TEST_P(PastedFixTest, JoiningAGroupRunsAsShown) {
+  const std::string name = GetParam().text;
+  PortFacts facts = Dialout();
+  facts.groupName = name;
+  const Account account{1000, name + "-user"};
+  const Finding notJoined = AccessFinding(kPort, facts, account, std::nullopt);
+  EXPECT_EQ(tidewren::testing::RunPasted(notJoined.fix), "sudo <usermod> <-aG> <" + name + "> <" + name + "-user>\n")
+      << notJoined.fix;
+  facts.userListedInGroup = true;
+  const Finding joined = AccessFinding(kPort, facts, account, std::nullopt);
+  EXPECT_EQ(tidewren::testing::RunPasted(joined.fix), "newgrp <" + name + ">\n") << joined.fix;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PastedFixTest, ::testing::ValuesIn(kCraftedNames),
+                         [](const ::testing::TestParamInfo<CraftedName>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tidewren::doctor

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <vector>
@@ -15,6 +16,14 @@
 #include "tests/support/environment.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_dir.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/unprivileged.h"
+#endif
 
 namespace tidewren::testing {
 namespace {
@@ -194,6 +203,63 @@ TEST_F(TraceTest, RefusedTraceFiles) {
   }
   EXPECT_EQ(ReadFileText(target), "keep\n");
 }
+
+#ifndef _WIN32
+// What `work` wrote on standard error (descriptor 2) while it ran.
+std::string StandardErrorOf(const std::function<void()>& work, const std::string& file) {
+  const int saved = ::dup(2);
+  const int to = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (saved < 0 || to < 0) return "(standard error not captured)";
+  ::dup2(to, 2);
+  ::close(to);
+  work();
+  ::dup2(saved, 2);
+  ::close(saved);
+  return ReadFileText(file);
+}
+
+// A trace file reached through another user's link to a directory, planted
+// in a shared sticky folder, is refused as the output files refuse it
+// (whatever fs.protected_symlinks says): the writer's existing file there is
+// not appended to, no new file is made there, and one line says why.
+TEST_F(TraceTest, AnotherUsersDirectoryLinkInASharedFolderIsRefused) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root to give a link to another user";
+  const std::string shared = dir_.File("shared");
+  ASSERT_EQ(::mkdir(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const std::string victims = dir_.File("victims");
+  ASSERT_EQ(::mkdir(victims.c_str(), 0700), 0);
+  WriteFileText(victims + "/existing.log", "keep\n");
+  const std::string planted = shared + "/d";
+  ASSERT_EQ(::symlink(victims.c_str(), planted.c_str()), 0);
+  ASSERT_EQ(::lchown(planted.c_str(), kNobody, kNobody), 0);
+
+  for (const char* name : {"existing.log", "fresh.log"}) {
+    const std::string path = planted + "/" + name;
+    SCOPED_TRACE(path);
+    TraceTo(path);
+    const std::string said = StandardErrorOf(
+        [&] {
+          ASSERT_TRUE(OpenPort());
+          EXPECT_FALSE(link::trace::On());
+          sAPI_CloseCommPort();
+        },
+        dir_.File("stderr"));
+    EXPECT_EQ(said, "tidewren: no packet trace: " + path + ": Permission denied\n");
+  }
+  EXPECT_EQ(ReadFileText(victims + "/existing.log"), "keep\n");
+  EXPECT_FALSE(fs::exists(victims + "/fresh.log"));
+
+  // The same link of the user's own is followed.
+  ASSERT_EQ(::lchown(planted.c_str(), 0, 0), 0);
+  TraceTo(planted + "/fresh.log");
+  ASSERT_TRUE(OpenPort());
+  EXPECT_TRUE(link::trace::On());
+  sAPI_CloseCommPort();
+  link::trace::Reset();
+  EXPECT_TRUE(fs::exists(victims + "/fresh.log"));
+}
+#endif
 
 }  // namespace
 }  // namespace tidewren::testing
