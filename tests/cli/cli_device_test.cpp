@@ -16,6 +16,7 @@
 
 #include "cli/dumps/dump_file.h"
 #include "cli/dumps/image_forms.h"
+#include "cli/json_writer.h"
 #include "cli/run_command_line.h"
 #include "procedures/pause.h"
 #include "sim/command.h"
@@ -162,19 +163,123 @@ INSTANTIATE_TEST_SUITE_P(EachModel, SetModelTo,
                                   (info.param.from == kVyper ? "vyper" : "gekko");
                          });
 
-TEST_F(CliOnSimulatedLine, SetModelThatIsNotKeptSaysWhatTheDeviceHolds) {
-  device.faults().dropWrites = true;
-  const std::vector<std::uint8_t> before = Memory();
-  const CliRun r = Cli({"set-model", "--port", SimulatedLine::kPort, "vyper"});
-  EXPECT_EQ(r.exitCode, 5);
-  EXPECT_EQ(r.out, "");
-  const std::vector<std::string> lines = TextLines(r.err);
-  ASSERT_GE(lines.size(), 2u) << r.err;
-  EXPECT_EQ(lines[lines.size() - 2], "tidewren-cli: the model code at 0x24 reads 0x0D after the write, not 0x0A");
-  EXPECT_EQ(lines.back(), "hint: the dive computer took the write but kept its code; try again, and check the cable");
+// Stores a third value at 0x24 once a write has been stored there.
+class StoresAnotherModel final : public sim::DeviceListener {
+ public:
+  explicit StoresAnotherModel(sim::Device& device) : device_(device) {}
+  void MemoryWritten(std::uint16_t, std::size_t) override { device_.memory().Set(0x24, 0x42); }
+
+ private:
+  sim::Device& device_;
+};
+
+// set-model after the write went out: the link's message leads, then what
+// 0x24 holds (also in --json), never "Finished", and exit status 5.
+struct WrittenEnd {
+  const char* name;
+  void (*fault)(sim::Device&);
+  bool another;        // the device stores 0x42 instead
+  const char* message; // the last line before the hints
+  std::vector<const char*> hints;
+  const char* holds;   // --json "holds"
+  int held;            // --json "held", -1 for null
+};
+
+class SetModelAfterTheWrite : public CliOnSimulatedLine, public ::testing::WithParamInterface<WrittenEnd> {};
+
+TEST_P(SetModelAfterTheWrite, SaysWhatTheDiveComputerHolds) {
+  const WrittenEnd& c = GetParam();
+  StoresAnotherModel another(device);
+  if (c.another) device.SetListener(&another);
+  c.fault(device);
+  // Standard error says it in lines, standard output in one JSON document.
+  const CliRun r = Cli({"set-model", "--json", "--port", SimulatedLine::kPort, "vyper"});
+  EXPECT_EQ(r.exitCode, 5) << r.err;
   EXPECT_EQ(r.err.find("Finished"), std::string::npos) << r.err;
-  EXPECT_EQ(Memory(), before);
+  const std::vector<std::string> lines = TextLines(r.err);
+  ASSERT_GE(lines.size(), c.hints.size() + 1) << r.err;
+  std::vector<std::string> end(lines.end() - static_cast<std::ptrdiff_t>(c.hints.size() + 1), lines.end());
+  std::vector<std::string> expected{std::string("tidewren-cli: ") + c.message};
+  for (const char* hint : c.hints) {
+    std::string line = std::string("hint: ") + hint;
+    const std::string backup = BackupPath(r.err);
+    for (std::size_t at; (at = line.find("BACKUP")) != std::string::npos;) line.replace(at, 6, backup);
+    expected.push_back(line);
+  }
+  EXPECT_EQ(end, expected);
+
+  const Json document = Json::parse(r.out);
+  EXPECT_EQ(document["written"], kVyper);
+  EXPECT_EQ(document["holds"], c.holds);
+  EXPECT_EQ(document["held"], c.held < 0 ? Json(nullptr) : Json(c.held));
+  EXPECT_EQ(document["backup"], BackupPath(r.err));
+  EXPECT_EQ(document["error"]["status"], 5);
+  EXPECT_EQ(document["error"]["message"], std::string(c.message));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SetModelAfterTheWrite,
+    ::testing::Values(
+        WrittenEnd{"WrongCountStored",
+                   [](sim::Device& d) { d.faults().wrongWriteCount = true; },
+                   false,
+                   "writing the model code at 0x24: Data did not match expected values",
+                   {"the write went out, so the dive computer may have stored it: 0x24 holds 0x0A (Vyper) now, as "
+                    "written"},
+                   "as written",
+                   kVyper},
+        WrittenEnd{"ReplyCutNotStored",
+                   [](sim::Device& d) {
+                     d.faults().cutAnswer = 3;
+                     d.faults().dropWrites = true;
+                   },
+                   false,
+                   "writing the model code at 0x24: Device Timed Out",
+                   {"the dive computer stopped answering; check that it still sits in the cable",
+                    "the write went out, so the dive computer may have stored it: 0x24 still holds 0x0D (Gekko), as "
+                    "before: the write did not change it"},
+                   "unchanged",
+                   kGekko},
+        WrittenEnd{"SilentAfterTheWrite",
+                   [](sim::Device& d) { d.faults().silentAfter = 2; },
+                   false,
+                   "writing the model code at 0x24: Device Timed Out",
+                   {"the dive computer stopped answering; check that it still sits in the cable",
+                    "the write went out, so the dive computer may have stored it: reading 0x24 back failed: whether "
+                    "it holds 0x0A (Vyper) now is not known",
+                    "'tidewren-cli probe --port SIM1' shows what it holds; 'tidewren-cli undo --port SIM1 BACKUP' "
+                    "writes back what it held"},
+                   "not known",
+                   -1},
+        WrittenEnd{"KeptItsCode",
+                   [](sim::Device& d) { d.faults().dropWrites = true; },
+                   false,
+                   "Can't Set Model: the model code at 0x24 reads 0x0D after the write, not 0x0A",
+                   {"the dive computer took the write, but 0x24 still holds 0x0D (Gekko), as before: the write did "
+                    "not change it; try again, and check the cable"},
+                   "unchanged",
+                   kGekko},
+        WrittenEnd{"HoldsAThirdValue",
+                   [](sim::Device&) {},
+                   true,
+                   "Can't Set Model: the model code at 0x24 reads 0x42 after the write, not 0x0A",
+                   {"the dive computer took the write, but 0x24 holds 0x42 now: not 0x0A (Vyper), which was written, "
+                    "nor 0x0D (Gekko), which it held before; try again, and check the cable"},
+                   "other",
+                   0x42},
+        // Keeps nothing, but answers unasked what a read would get had it kept the write.
+        WrittenEnd{"UnrequestedReplyNotTaken",
+                   [](sim::Device& d) {
+                     d.faults().dropWrites = true;
+                     d.faults().unrequestedReplyNs = sim::Milliseconds(650);
+                   },
+                   false,
+                   "Can't Set Model: the model code at 0x24 reads 0x0D after the write, not 0x0A",
+                   {"the dive computer took the write, but 0x24 still holds 0x0D (Gekko), as before: the write did "
+                    "not change it; try again, and check the cable"},
+                   "unchanged",
+                   kGekko}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliOnSimulatedLine, ProbeNamesTheModel) {
   const CliRun r = Cli({"probe", "--port", SimulatedLine::kPort});
