@@ -423,6 +423,78 @@ TEST_F(CliOnSimulatedLine, RestoreThatIsNotKeptSaysWhatTheDeviceHoldsNow) {
   EXPECT_EQ(Memory(), before);
 }
 
+// An upload whose second block's write reply is cut short: the first block
+// is written, the second one's write went out and is read back once, and
+// the hint says which blocks hold the file's bytes.
+struct UploadEnd {
+  const char* name;
+  bool stores;
+  const char* held;  // the hint on the failing block
+};
+
+class RestoreFailingAtTheSecondBlock : public CliOnSimulatedLine, public ::testing::WithParamInterface<UploadEnd> {};
+
+TEST_P(RestoreFailingAtTheSecondBlock, SaysWhichBlocksHoldTheFilesBytes) {
+  const std::vector<std::uint8_t> before = Memory();
+  const std::string dump = DumpFileWith({{0x40, static_cast<std::uint8_t>(~before[0x40])},
+                                         {0x62, static_cast<std::uint8_t>(~before[0x62])}});
+  // Answers: the probe, three reads to compare, then per block a write-enable and a write.
+  device.faults().cutAnswer = 8;
+  device.faults().dropWrites = !GetParam().stores;
+  const CliRun r = Cli({"restore", "--port", SimulatedLine::kPort, "--yes", dump});
+  EXPECT_EQ(r.exitCode, 5) << r.err;
+  const std::vector<std::string> lines = TextLines(r.err);
+  ASSERT_GE(lines.size(), 5u) << r.err;
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
+            (std::vector<std::string>{
+                "tidewren-cli: uploading the dump: Device Timed Out",
+                "hint: the dive computer stopped answering; check that it still sits in the cable",
+                "hint: the block before the failure, at 0x40, was written and acknowledged; the failing block's write "
+                "went out",
+                std::string("hint: the write went out, so the dive computer may have stored it: the byte at 0x62 ") +
+                    GetParam().held,
+                "hint: run restore again to finish: it writes only what differs"}));
+  EXPECT_EQ(log_.writes.size(), GetParam().stores ? 2u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, RestoreFailingAtTheSecondBlock,
+                         ::testing::Values(UploadEnd{"Stores", true, "holds what was written"},
+                                           UploadEnd{"KeepsNothing", false, "still holds what it held"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// write: the same after its one write, and its read-back only from a clean line.
+TEST_F(CliOnSimulatedLine, WriteWithABadReplySaysWhatTheBytesHold) {
+  device.faults().wrongWriteCount = true;
+  const CliRun r = Cli({"write", "--port", SimulatedLine::kPort, "0x40", "12", "34"});
+  EXPECT_EQ(r.exitCode, 5) << r.err;
+  const std::vector<std::string> lines = TextLines(r.err);
+  ASSERT_GE(lines.size(), 2u) << r.err;
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+            (std::vector<std::string>{"tidewren-cli: writing 2 bytes at 0x40: Data did not match expected values",
+                                      "hint: the write went out, so the dive computer may have stored it: the 2 "
+                                      "bytes at 0x40 hold what was written"}));
+  EXPECT_EQ(device.memory().At(0x40), 0x12);
+}
+
+// A device that keeps nothing but answers, unasked, what a read of the
+// written bytes would get had it kept them: neither write nor restore takes
+// that answer for their read-back.
+TEST_F(CliOnSimulatedLine, WritesAreNotCheckedByAnUnrequestedReply) {
+  device.faults().dropWrites = true;
+  device.faults().unrequestedReplyNs = sim::Milliseconds(650);
+  const std::uint8_t held = device.memory().At(0x40);
+  const std::string notKept = "tidewren-cli: the dive computer did not keep what was written: 0x40 holds " + Hex(held) +
+                              ", not 0x12";
+  const CliRun write = Cli({"write", "--port", SimulatedLine::kPort, "0x40", "12"});
+  EXPECT_EQ(write.exitCode, 5) << write.err;
+  EXPECT_NE(write.err.find(notKept), std::string::npos) << write.err;
+
+  const CliRun restore = Cli({"restore", "--port", SimulatedLine::kPort, "--yes", DumpFileWith({{0x40, 0x12}})});
+  EXPECT_EQ(restore.exitCode, 5) << restore.err;
+  EXPECT_NE(restore.err.find(notKept + " (1 of 1 written bytes differ)"), std::string::npos) << restore.err;
+  EXPECT_EQ(device.memory().At(0x40), held);
+}
+
 // ---- a dive computer that does not answer --------------------------------------
 
 struct SilentCase {
