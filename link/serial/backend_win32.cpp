@@ -116,7 +116,8 @@ class Win32Backend final : public Backend {
     DWORD errors = 0;
     return ClearCommError(AsHandle(port), &errors, nullptr) ? true : Failed();
   }
-  // The driver's own count; it already drops input that DSR sensitivity discards.
+  // The driver's own count; it already drops input that DSR sensitivity
+  // discards. Like every ClearCommError, it also clears pending line errors.
   bool InputWaiting(Handle port, std::uint32_t& count) override {
     count = 0;
     DWORD errors = 0;
