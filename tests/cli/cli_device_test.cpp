@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -183,6 +184,7 @@ struct WrittenEnd {
   std::vector<const char*> hints;
   const char* holds;   // --json "holds"
   int held;            // --json "held", -1 for null
+  friend void PrintTo(const WrittenEnd& c, std::ostream* os) { *os << c.name; }
 };
 
 class SetModelAfterTheWrite : public CliOnSimulatedLine, public ::testing::WithParamInterface<WrittenEnd> {};
@@ -430,6 +432,7 @@ struct UploadEnd {
   const char* name;
   bool stores;
   const char* held;  // the hint on the failing block
+  friend void PrintTo(const UploadEnd& c, std::ostream* os) { *os << c.name; }
 };
 
 class RestoreFailingAtTheSecondBlock : public CliOnSimulatedLine, public ::testing::WithParamInterface<UploadEnd> {};

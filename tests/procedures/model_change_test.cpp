@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,7 @@ struct FailedAcknowledgement {
   Holding holding;
   std::uint8_t held;
   const char* explained;  // part of the window's explanation
+  friend void PrintTo(const FailedAcknowledgement& c, std::ostream* os) { *os << c.name; }
 };
 
 class FailedAcknowledgementTest : public ModelChangeProcedure,
@@ -225,6 +227,7 @@ struct UnrequestedReply {
   int answersBefore;   // answers before the device falls silent (0: never)
   ModelChangeEnd end;
   int reads;           // read-backs sent
+  friend void PrintTo(const UnrequestedReply& c, std::ostream* os) { *os << c.name; }
 };
 
 class UnrequestedReplyTest : public ModelChangeProcedure, public ::testing::WithParamInterface<UnrequestedReply> {};
