@@ -33,7 +33,7 @@ Failure CheckWritten(const std::vector<WrittenByte>& bytes) {
 }
 
 std::optional<HeldBytes> HeldAfterFailedWrite(std::uint16_t address, std::span<const std::uint8_t> written,
-                                                std::span<const std::uint8_t> before) {
+                                              std::span<const std::uint8_t> before) {
   using procedures::Holding;
   const auto count = static_cast<std::int32_t>(written.size());
   const procedures::FailedWrite after = procedures::AfterFailedWrite(address, count);

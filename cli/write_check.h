@@ -35,7 +35,7 @@ struct HeldBytes {
   bool known = false;  // read back
 };
 std::optional<HeldBytes> HeldAfterFailedWrite(std::uint16_t address, std::span<const std::uint8_t> written,
-                                                std::span<const std::uint8_t> before);
+                                              std::span<const std::uint8_t> before);
 
 // The hints of a write that failed after its command had left: what the
 // memory holds (`held`; `known`: it was read back), or, after a stop, that

@@ -64,7 +64,8 @@ ModelChangeResult ChangeComputerType(ModelChangeCaller& caller) {
 Holding ModelHolding(const ModelChangeResult& result) {
   const std::uint8_t before = static_cast<std::uint8_t>(result.before);
   const std::vector<std::uint8_t> held{result.held};
-  return HoldingOf(std::span(&result.written, 1), result.before < 0 ? std::span<const std::uint8_t>() : std::span(&before, 1),
+  return HoldingOf(std::span(&result.written, 1),
+                   result.before < 0 ? std::span<const std::uint8_t>() : std::span(&before, 1),
                    result.heldKnown ? &held : nullptr);
 }
 

@@ -184,8 +184,8 @@ std::string Plural(std::size_t n, const char* word) { return std::to_string(n) +
 // An upload that failed at blocks[failed]: the blocks before it hold the
 // file's bytes (acknowledged, not read back); what the failing block holds,
 // read back once when its write command had left.
-Failure FailedUpload(const Invocation& in, LinkSession& link, const Held& device, const std::vector<MemoryBlock>& blocks,
-                     std::size_t failed, const std::string& backup) {
+Failure FailedUpload(const Invocation& in, LinkSession& link, const Held& device,
+                     const std::vector<MemoryBlock>& blocks, std::size_t failed, const std::string& backup) {
   const std::string command = in.command->name;
   Failure failure = link.TransferFailure("uploading the dump");
   const MemoryBlock& block = blocks[failed];
@@ -210,7 +210,9 @@ Failure FailedUpload(const Invocation& in, LinkSession& link, const Held& device
                                                        "' writes back what the blocks held");
     for (std::string& hint : WriteWentOutHints(held->text, held->known, see)) failure.hints.push_back(std::move(hint));
   }
-  if (CaughtStopSignal() == 0) failure.hints.push_back("run " + command + " again to finish: it writes only what differs");
+  if (CaughtStopSignal() == 0) {
+    failure.hints.push_back("run " + command + " again to finish: it writes only what differs");
+  }
   return failure;
 }
 
