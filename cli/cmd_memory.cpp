@@ -3,6 +3,7 @@
 // --no-verify says not to.
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "cli/commands.h"
@@ -12,6 +13,7 @@
 #include "cli/result_output.h"
 #include "cli/values.h"
 #include "cli/write_check.h"
+#include "procedures/read_back.h"
 #include "tidewren/sapi.h"
 
 namespace tidewren::cli {
@@ -47,12 +49,13 @@ std::string Span(int count, std::uint16_t address) {
   return std::to_string(count) + (count == 1 ? " byte at " : " bytes at ") + HexAddress(address);
 }
 
-// What the write is about to overwrite, and the model code the dive
-// computer holds once it has written: the new byte when the write covers
-// 0x24, else the code there now.
-Failure BackUpTheBlock(const Invocation& in, Console& console, LinkSession& link, std::string& path) {
+// What the write is about to overwrite (`former`), and the model code the
+// dive computer holds once it has written: the new byte when the write
+// covers 0x24, else the code there now.
+Failure BackUpTheBlock(const Invocation& in, Console& console, LinkSession& link, MemoryBlock& former,
+                       std::string& path) {
   const int count = static_cast<int>(in.bytes.size());
-  MemoryBlock former{in.address, std::vector<std::uint8_t>(in.bytes.size())};
+  former = MemoryBlock{in.address, std::vector<std::uint8_t>(in.bytes.size())};
   if (sAPI_Read_Memory(in.address, former.bytes.data(), count) != count) {
     return link.TransferFailure("reading " + Span(count, in.address) + " to back it up");
   }
@@ -64,6 +67,21 @@ Failure BackUpTheBlock(const Invocation& in, Console& console, LinkSession& link
     if (Failure f = link.ModelCode(modelAfter, "reading the model code at 0x24"); f.failed()) return f;
   }
   return BackUpBeforeWriting(in, link.port(), console, PartialDump({former}), modelAfter, path);
+}
+
+// A write that failed: the link's failure, and, once its command had left,
+// what the bytes hold now.
+Failure FailedWrite(const Invocation& in, LinkSession& link, const MemoryBlock& former, const std::string& backup) {
+  const int count = static_cast<int>(in.bytes.size());
+  Failure failure = link.TransferFailure("writing " + Span(count, in.address));
+  const std::optional<HeldBytes> held = HeldAfterFailedWrite(in.address, in.bytes, former.bytes);
+  if (!held) return failure;
+  const std::string see = "'tidewren-cli read --port " + link.port() + " " + HexAddress(in.address) + " " +
+                          std::to_string(count) + "' shows what they hold" +
+                          (backup.empty() ? "" : "; 'tidewren-cli undo --port " + link.port() + " " + backup +
+                                                     "' writes back what they held");
+  for (std::string& hint : WriteWentOutHints(held->text, held->known, see)) failure.hints.push_back(std::move(hint));
+  return failure;
 }
 
 }  // namespace
@@ -84,16 +102,15 @@ Failure RunWrite(const Invocation& in, Console& console) {
   sAPI_SetExtendedAddressAccess(in.extended ? 1 : 0);
   if (Failure f = link.Open(in.port, in.delay); f.failed()) return f;
   std::string backup;
+  MemoryBlock former;
   if (in.backup) {
-    if (Failure f = BackUpTheBlock(in, console, link, backup); f.failed()) return f;
+    if (Failure f = BackUpTheBlock(in, console, link, former, backup); f.failed()) return f;
   }
   const int count = static_cast<int>(in.bytes.size());
-  if (sAPI_Write_Memory(in.address, in.bytes.data(), count) == 0) {
-    return link.TransferFailure("writing " + Span(count, in.address));
-  }
+  if (sAPI_Write_Memory(in.address, in.bytes.data(), count) == 0) return FailedWrite(in, link, former, backup);
   if (in.verify) {
     std::vector<std::uint8_t> held(in.bytes.size());
-    if (sAPI_Read_Memory(in.address, held.data(), count) != count) {
+    if (!procedures::ReadBack(in.address, held.data(), count)) {
       return link.TransferFailure("reading " + Span(count, in.address) + " back after the write");
     }
     std::vector<WrittenByte> written;

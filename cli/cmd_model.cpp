@@ -6,8 +6,10 @@
 #include "cli/json_writer.h"
 #include "cli/link_session.h"
 #include "cli/result_output.h"
+#include "cli/write_check.h"
 #include "cli/values.h"
 #include "procedures/model_change.h"
+#include "procedures/model_code.h"
 #include "procedures/pause.h"
 #include "tidewren/sapi.h"
 
@@ -77,6 +79,45 @@ Failure RunProbe(const Invocation& in, Console& console) {
   return WriteResult("", ModelResult(in, link.port(), code));
 }
 
+namespace {
+
+// After a write that went out: what 0x24 holds, as --json gives it.
+std::string HeldResult(const std::string& port, const procedures::ModelChangeResult& result,
+                       const std::string& backup) {
+  static const char* const kHoldings[] = {"as written", "unchanged", "other", "not known"};
+  Json json;
+  json["port"] = port;
+  json["written"] = result.written;
+  json["held"] = result.heldKnown ? Json(result.held) : Json(nullptr);
+  json["holds"] = kHoldings[static_cast<int>(procedures::ModelHolding(result))];
+  json["backup"] = backup.empty() ? Json(nullptr) : Json(backup);
+  return JsonText(json);
+}
+
+// How to see what 0x24 holds, and how to put back what it held.
+std::string SeeAndUndo(const std::string& port, const std::string& backup) {
+  return "'tidewren-cli probe --port " + port + "' shows what it holds; " +
+         (backup.empty() ? "'tidewren-cli set-model --port " + port + " vyper|gekko' sets a model again"
+                         : "'tidewren-cli undo --port " + port + " " + backup + "' writes back what it held");
+}
+
+// A write whose acknowledgement failed after its command had left: the
+// link's message, then what 0x24 holds (read back once), or, after a stop,
+// that the write may have reached the dive computer.
+Failure UnacknowledgedWrite(const Invocation& in, LinkSession& link, const procedures::ModelChangeResult& result,
+                            const std::string& backup) {
+  Failure failure = link.TransferFailure("writing the model code at 0x24");
+  if (!result.writeSent) return failure;
+  for (std::string& hint : WriteWentOutHints(procedures::HeldText(result), result.heldKnown,
+                                             SeeAndUndo(link.port(), backup))) {
+    failure.hints.push_back(std::move(hint));
+  }
+  if (in.json) WriteResult("", HeldResult(link.port(), result, backup));
+  return failure;
+}
+
+}  // namespace
+
 // The window's procedure (procedures/model_change.h), which reads 0x24 back
 // before "Finished".
 Failure RunSetModel(const Invocation& in, Console& console) {
@@ -89,13 +130,21 @@ Failure RunSetModel(const Invocation& in, Console& console) {
     case ModelChangeEnd::kDone: return WriteResult("", ModelResult(in, link.port(), result.held, &caller.backup));
     case ModelChangeEnd::kStopped: return caller.stopped;
     case ModelChangeEnd::kNotOpened: return link.OpenFailure(result.opening);
-    case ModelChangeEnd::kWriteFailed: return link.TransferFailure("writing the model code at 0x24");
-    case ModelChangeEnd::kReadBackFailed: return link.TransferFailure("reading the model code at 0x24 back");
+    case ModelChangeEnd::kWriteFailed: return UnacknowledgedWrite(in, link, result, caller.backup);
+    case ModelChangeEnd::kReadBackFailed: {
+      Failure failure = link.TransferFailure("reading the model code at 0x24 back");
+      failure.hints.push_back(procedures::HeldText(result) + "; " + SeeAndUndo(link.port(), caller.backup));
+      if (in.json) WriteResult("", HeldResult(link.port(), result, caller.backup));
+      return failure;
+    }
     case ModelChangeEnd::kNotKept: break;
   }
+  if (in.json) WriteResult("", HeldResult(link.port(), result, caller.backup));
   return {ExitCode::kTransfer,
-          "the model code at 0x24 reads " + HexByte(result.held) + " after the write, not " + HexByte(result.written),
-          {"the dive computer took the write but kept its code; try again, and check the cable"}};
+          LinkMessage() + ": the model code at 0x24 reads " + HexByte(result.held) + " after the write, not " +
+              HexByte(result.written),
+          {"the dive computer took the write, but " + procedures::HeldText(result) +
+           "; try again, and check the cable"}};
 }
 
 }  // namespace tidewren::cli

@@ -118,6 +118,7 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_Read_Memory(int32_t address, uint8_t* destina
 SAPI_EXPORT int32_t SAPI_CALL sAPI_Write_Memory(int32_t address, const uint8_t* source,
                                                 int32_t count) {
   sAPI_ClearError();
+  Memory().WriteCommandSent = 0;
   DiscardPendingInput();
   const std::uint16_t at = LowAddress(address);
   if (source == nullptr || !CountOk(count) || !AddressOk(at)) {
@@ -130,6 +131,7 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_Write_Memory(int32_t address, const uint8_t* 
   PauseThenDiscard(kPauseBeforeWriteMs);
   const auto write = MemoryCommand(protocol::kWriteCommand, at, count);
   if (!SendCommand(write, {source, static_cast<std::size_t>(count)})) return 0;
+  Memory().WriteCommandSent = 1;
   if (!ReceiveReply(5)) return 0;
   if (Reply(5)[3] != static_cast<std::uint8_t>(count)) {
     SetError(SAPI_ERROR_DATA_MISMATCH);
@@ -148,6 +150,15 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_Write_Word(int32_t address, int32_t value) {
   const std::uint8_t bytes[] = {static_cast<std::uint8_t>((value >> 8) & 0xFF),
                                 static_cast<std::uint8_t>(value & 0xFF)};
   return sAPI_Write_Memory(address, bytes, 2);
+}
+
+SAPI_EXPORT int32_t SAPI_CALL sAPI_WriteCommandSent(void) { return Memory().WriteCommandSent; }
+
+SAPI_EXPORT int32_t SAPI_CALL sAPI_BytesBesideReply(void) {
+  const std::int32_t beforeReply = Buffers().WaitingWhenSent;
+  const std::int32_t afterReply = InputWaiting();
+  if (beforeReply < 0 || afterReply < 0) return -1;
+  return static_cast<int32_t>(std::min<std::int64_t>(std::int64_t{beforeReply} + afterReply, INT32_MAX));
 }
 
 SAPI_EXPORT int32_t SAPI_CALL sAPI_SetExtendedAddressAccess(int32_t flag) {

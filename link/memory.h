@@ -8,6 +8,10 @@ namespace tidewren::link {
 
 struct MemoryAccess {
   std::int32_t ExtendedAddressAccess = 0;
+  // 1 once the latest memory write has sent its write command whole: from
+  // then on the dive computer may hold the new bytes, whatever became of
+  // the reply (sAPI_WriteCommandSent).
+  std::int32_t WriteCommandSent = 0;
 };
 
 // The process-wide memory access setting.

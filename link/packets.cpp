@@ -64,6 +64,13 @@ std::int32_t PacketPauseMs() {
 
 void DiscardPendingInput() { Serial().Purge(Port().PortHandle); }
 
+std::int32_t InputWaiting() {
+  if (Port().PortHandle == serial::kNoPort) return -1;
+  std::uint32_t count = 0;
+  if (!Serial().InputWaiting(Port().PortHandle, count)) return -1;
+  return static_cast<std::int32_t>(std::min<std::uint32_t>(count, INT32_MAX));
+}
+
 std::int32_t SetLineDirection(std::int32_t direction) {
   Serial().ClearErrors(Port().PortHandle);
   const bool transmit = direction == kTransmit;
@@ -106,6 +113,7 @@ std::int32_t SendPacket(std::int32_t length) {
   const std::uint32_t total = static_cast<std::uint32_t>(length) + 1;
   std::uint32_t written = 0;
   std::int32_t result = 0;
+  Buffers().WaitingWhenSent = -1;
   const std::int64_t writeBeganNs = Serial().NowNs();
   const bool wrote = Serial().Write(Port().PortHandle, Buffers().SendBuffer, total, written);
   trace::Sent(Buffers().SendBuffer, total, written, wrote);
@@ -116,6 +124,7 @@ std::int32_t SendPacket(std::int32_t length) {
     SetError(SAPI_ERROR_WRITE);
   } else {
     HoldForWireTime(writeBeganNs, total);
+    Buffers().WaitingWhenSent = InputWaiting();
     Pause(PacketPauseMs());
     result = 1;
   }

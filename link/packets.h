@@ -17,6 +17,11 @@ inline constexpr int kStreamPacketMaxData = kStreamPacketSize - 3;  // 37
 struct PacketBuffers {
   std::uint8_t SendBuffer[kSendBufferSize] = {};
   std::uint8_t ReplyBuffer[kReplyBufferSize] = {};
+  // The bytes already waiting in the input when the latest packet had left
+  // (its wire time over, before the pause after it): they came before the
+  // packet could be answered. -1 when not known (not sent whole, or the
+  // service could not tell).
+  std::int32_t WaitingWhenSent = -1;
 };
 
 // The process-wide packet buffers.
@@ -56,6 +61,9 @@ std::int32_t ReceiveStreamPacket(std::uint8_t* packet);
 std::int32_t FailAndClose();
 // The pause after a packet: CommDelay x 5 + 30 ms, within 0 and INT32_MAX ms.
 std::int32_t PacketPauseMs();
+// The bytes waiting in the input now; -1 when no port is held or the
+// service cannot tell. Only a look: nothing is read or dropped.
+std::int32_t InputWaiting();
 // Drops whatever came in and was not read (a stray byte, a late reply, the
 // tail of an interrupted stream) so that it never reaches the next reply.
 void DiscardPendingInput();

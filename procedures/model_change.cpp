@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "procedures/model_code.h"
 #include "tidewren/sapi.h"
@@ -39,11 +40,19 @@ ModelChangeResult ChangeComputerType(ModelChangeCaller& caller) {
   if (!caller.PauseBeforeWriting(kSetTypePauseMs)) return Ended(result, ModelChangeEnd::kStopped);
   // The model counts as it is now, after the pauses.
   result.written = caller.ChooseModelCode();
-  if (sAPI_Write_Byte(SAPI_MODEL_ADDRESS, result.written) == 0) return Ended(result, ModelChangeEnd::kWriteFailed);
+  result.before = sAPI_ProbedModelCode();  // forgotten once the write starts
+  if (sAPI_Write_Byte(SAPI_MODEL_ADDRESS, result.written) == 0) {
+    const FailedWrite after = AfterFailedWrite(SAPI_MODEL_ADDRESS, 1);
+    result.writeSent = after.sent;
+    result.heldKnown = after.read;
+    if (after.read) result.held = after.held.front();
+    return Ended(result, ModelChangeEnd::kWriteFailed);
+  }
+  result.writeSent = true;
 
   // A dive computer may acknowledge the write and keep its old byte.
-  result.held = static_cast<std::uint8_t>(sAPI_Read_Byte(SAPI_MODEL_ADDRESS));
-  if (sAPI_Error() != SAPI_ERROR_NONE) return Ended(result, ModelChangeEnd::kReadBackFailed);
+  if (!ReadBack(SAPI_MODEL_ADDRESS, &result.held, 1)) return Ended(result, ModelChangeEnd::kReadBackFailed);
+  result.heldKnown = true;
   if (result.held != result.written) {
     sAPI_ThrowError(SAPI_ERROR_CANT_SET_MODEL);
     return Ended(result, ModelChangeEnd::kNotKept);
@@ -52,16 +61,46 @@ ModelChangeResult ChangeComputerType(ModelChangeCaller& caller) {
   return Ended(result, ModelChangeEnd::kDone);
 }
 
+Holding ModelHolding(const ModelChangeResult& result) {
+  const std::uint8_t before = static_cast<std::uint8_t>(result.before);
+  const std::vector<std::uint8_t> held{result.held};
+  return HoldingOf(std::span(&result.written, 1),
+                   result.before < 0 ? std::span<const std::uint8_t>() : std::span(&before, 1),
+                   result.heldKnown ? &held : nullptr);
+}
+
+std::string HeldText(const ModelChangeResult& result) {
+  const std::string address = HexByte(SAPI_MODEL_ADDRESS);
+  switch (ModelHolding(result)) {
+    case Holding::kAsWritten: return address + " holds " + CodeText(result.written) + " now, as written";
+    case Holding::kUnchanged:
+      return address + " still holds " + CodeText(result.held) + ", as before: the write did not change it";
+    case Holding::kOther:
+      return address + " holds " + CodeText(result.held) + " now: not " + CodeText(result.written) +
+             ", which was written" +
+             (result.before < 0 ? std::string() : ", nor " + CodeText(static_cast<std::uint8_t>(result.before)) +
+                                                      ", which it held before");
+    case Holding::kNotKnown: break;
+  }
+  return "reading " + address + " back failed: whether it holds " + CodeText(result.written) +
+         " now is not known";
+}
+
 std::string WrittenExplanation(const ModelChangeResult& result) {
   const std::string address = HexByte(SAPI_MODEL_ADDRESS);
+  const std::string nothingElse = " Nothing else was changed.";
   switch (result.end) {
     case ModelChangeEnd::kNotKept:
-      return "The dive computer took the write of " + CodeText(result.written) + " at " + address + " but holds " +
-             CodeText(result.held) + " there now. Nothing else was changed.";
+      return "The dive computer took the write of " + CodeText(result.written) + " at " + address + ", but " +
+             HeldText(result) + "." + nothingElse;
     case ModelChangeEnd::kReadBackFailed:
       return CodeText(result.written) + " was written at " + address +
-             ", but reading it back failed: what the dive computer holds there now is not known. Nothing else was "
-             "changed.";
+             ", but reading it back failed: what the dive computer holds there now is not known." + nothingElse;
+    case ModelChangeEnd::kWriteFailed:
+      if (!result.writeSent) return {};
+      return "The write of " + CodeText(result.written) + " at " + address +
+             " went out, but its acknowledgement failed, so the dive computer may have stored it; " +
+             HeldText(result) + "." + nothingElse;
     default:
       return {};
   }

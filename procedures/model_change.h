@@ -7,15 +7,19 @@
 // from the command line) and what the pause after "Setting Computer Type"
 // may hold (the CLI's backup).
 //
-// "Finished" is shown only once the byte has been read back as written. Any
-// other end leaves the link's error set for the caller to show: the failed
-// call's own, or "Can't Set Model" when the dive computer kept another byte.
+// "Finished" is shown only once the byte has been read back as written
+// (procedures/read_back.h, on a clean line). Any other end leaves the link's
+// error set for the caller to show: the failed call's own, or "Can't Set
+// Model" when the dive computer kept another byte. A write that failed once
+// its command had left is read back all the same, so that the caller can
+// say what the dive computer holds.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "procedures/port_opening.h"
+#include "procedures/read_back.h"
 
 namespace tidewren::procedures {
 
@@ -70,7 +74,7 @@ enum class ModelChangeEnd {
   kDone,            // written and read back as written: "Finished" shown
   kStopped,         // the caller stopped it (ChoosePort or PauseBeforeWriting)
   kNotOpened,       // sAPI_OpenCommPort failed: see `opening`
-  kWriteFailed,     // sAPI_Write_Byte failed
+  kWriteFailed,     // sAPI_Write_Byte failed: see `writeSent` and `heldKnown`
   kReadBackFailed,  // written, but the read-back failed: what 0x24 holds is not known
   kNotKept,         // written, but 0x24 reads back `held`: "Can't Set Model" is the link's error
 };
@@ -80,14 +84,28 @@ struct ModelChangeResult {
   PortChoice choice;     // the port and delay chosen
   PortOpening opening;   // what the open reported
   std::uint8_t written = 0;
-  std::uint8_t held = 0;  // what 0x24 read back (kDone, kNotKept)
+  // The code at 0x24 before the write, as the open's probe read it; -1: not known.
+  std::int32_t before = -1;
+  // kWriteFailed: the write command had left, so 0x24 may hold `written`.
+  bool writeSent = false;
+  // `held` was read back: kDone, kNotKept, and kWriteFailed when the line still answered.
+  bool heldKnown = false;
+  std::uint8_t held = 0;  // what 0x24 read back
 };
+
+// What 0x24 holds after the write, by `before`, `written` and `held`; only
+// for an end after the write command had left.
+Holding ModelHolding(const ModelChangeResult& result);
+// What 0x24 holds now, for a write whose command had left, without a full
+// stop: "0x24 holds 0x0A (Vyper) now, as written" and so on.
+std::string HeldText(const ModelChangeResult& result);
 
 // The whole procedure; returns when it has ended.
 ModelChangeResult ChangeComputerType(ModelChangeCaller& caller);
 
 // What the dive computer holds now after an end that was not kDone, for the
-// window's explanation of the failure; empty when nothing was written.
+// window's explanation of the failure; empty when nothing was sent to be
+// written.
 std::string WrittenExplanation(const ModelChangeResult& result);
 
 }  // namespace tidewren::procedures

@@ -17,9 +17,14 @@ void AppendChecksum(std::vector<std::uint8_t>& bytes) { bytes.push_back(XorOf(by
 }  // namespace
 
 Packet ReadReply(const Memory& memory, std::uint16_t address, std::uint8_t count) {
+  const auto data = memory.Read(address, count);
+  return ReadReplyHolding(address, std::span<const std::uint8_t>(data.data(), count));
+}
+
+Packet ReadReplyHolding(std::uint16_t address, std::span<const std::uint8_t> data) {
+  const auto count = static_cast<std::uint8_t>(data.size());
   Packet p{{protocol::kReadCommand, High(address), Low(address), count}, "reply (read " + AddressAndCount(address, count) + ")",
            true};
-  const auto data = memory.Read(address, count);
   p.bytes.insert(p.bytes.end(), data.begin(), data.end());
   AppendChecksum(p.bytes);
   return p;

@@ -19,6 +19,8 @@ struct Packet {
 
 // 05 AH AL N, the N bytes from the address on, checksum.
 Packet ReadReply(const Memory& memory, std::uint16_t address, std::uint8_t count);
+// The same reply holding the given bytes.
+Packet ReadReplyHolding(std::uint16_t address, std::span<const std::uint8_t> data);
 // 07 A5 A2.
 Packet EnableReply();
 // 06 AH AL N, checksum.

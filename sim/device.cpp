@@ -31,6 +31,7 @@ void Device::Forget() {
   parser_.Reset();
   pending_.clear();
   outgoing_.clear();
+  unrequestedNs_ = {0, 0};
   armed_ = false;
   rtsRaised_ = false;
   rtsHistory_.clear();
@@ -83,7 +84,9 @@ void Device::Handle(const Command& command) {
     ++wrongEchoesSent_;
     EchoAnotherAddress(packets.front());
   }
-  pending_.push_back({command.endNs, std::move(packets)});
+  Pending answer{command.endNs, std::move(packets), std::move(unrequested_)};
+  unrequested_.clear();
+  pending_.push_back(std::move(answer));
   SchedulePending();
 }
 
@@ -134,6 +137,9 @@ std::vector<Packet> Device::StoreWrite(const Command& command) {
   Packet reply = WriteReply(command.Address(), f.wrongWriteCount ? static_cast<std::uint8_t>(count + 1) : count);
   if (f.wrongWriteCount) reply.meaning += " with a wrong count";
   if (f.dropWrites) reply.meaning += ", bytes not stored";
+  if (f.unrequestedReplyNs > 0) {
+    unrequested_ = ReadReplyHolding(command.Address(), std::span(command.bytes).subspan(4, count)).bytes;
+  }
   return {reply};
 }
 
@@ -167,8 +173,9 @@ void Device::SchedulePending() {
   if (rtsRaised_) return;
   for (const Pending& answer : pending_) {
     std::int64_t start = std::max(answer.readyNs, rtsLoweredNs_) + options_.latencyNs;
-    start = std::max(start, lineFreeNs_);
+    start = AroundUnrequested(std::max(start, lineFreeNs_), answer.packets);
     for (const Packet& packet : answer.packets) start = Send(start, packet);
+    if (!answer.unrequested.empty()) SendUnrequested(start + options_.faults.unrequestedReplyNs, answer.unrequested);
   }
   pending_.clear();
 }
@@ -192,6 +199,23 @@ std::int64_t Device::Send(std::int64_t startNs, const Packet& packet) {
     if (listener_ != nullptr) listener_->PacketSent(strayStart + kByteTimeNs, stray, "stray bytes");
   }
   return end;
+}
+
+void Device::SendUnrequested(std::int64_t atNs, std::span<const std::uint8_t> bytes) {
+  const std::int64_t start = std::max(atNs, lineFreeNs_);
+  const std::int64_t lineFree = lineFreeNs_;
+  Emit(start, bytes, 0);
+  lineFreeNs_ = lineFree;  // the line is free until it starts
+  unrequestedNs_ = {start, start + static_cast<std::int64_t>(bytes.size()) * kByteTimeNs};
+  if (listener_ != nullptr) listener_->PacketSent(start + kByteTimeNs, bytes, "unrequested reply");
+}
+
+std::int64_t Device::AroundUnrequested(std::int64_t startNs, const std::vector<Packet>& packets) const {
+  std::int64_t bytes = 0;
+  for (const Packet& packet : packets) bytes += static_cast<std::int64_t>(packet.bytes.size());
+  const auto [from, to] = unrequestedNs_;
+  const bool overlaps = startNs < to && startNs + bytes * kByteTimeNs > from;
+  return overlaps ? to : startNs;
 }
 
 std::vector<std::uint8_t> Device::WithFaults(std::vector<std::uint8_t> bytes, int number, std::string& meaning) {

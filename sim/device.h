@@ -83,6 +83,7 @@ class Device {
   struct Pending {
     std::int64_t readyNs;  // the command's last byte
     std::vector<Packet> packets;
+    std::vector<std::uint8_t> unrequested;  // sent unasked after the packets (a fault)
   };
 
   void Forget();
@@ -95,6 +96,10 @@ class Device {
   std::vector<Packet> DiveAnswer(std::uint8_t request, std::size_t index);
   void SchedulePending();
   std::int64_t Send(std::int64_t startNs, const Packet& packet);
+  // An unrequested reply takes the line at its time: an answer that would
+  // overlap it starts after it instead.
+  void SendUnrequested(std::int64_t atNs, std::span<const std::uint8_t> bytes);
+  std::int64_t AroundUnrequested(std::int64_t startNs, const std::vector<Packet>& packets) const;
   std::vector<std::uint8_t> WithFaults(std::vector<std::uint8_t> bytes, int number, std::string& meaning);
   std::int64_t Emit(std::int64_t startNs, std::span<const std::uint8_t> bytes, std::size_t splitAt);
   bool RtsAt(std::int64_t atNs) const;
@@ -106,6 +111,7 @@ class Device {
   CommandParser parser_;
 
   bool armed_ = false;
+  std::vector<std::uint8_t> unrequested_;  // the write being answered asks for one
   bool fallenSilent_ = false;
   std::size_t nextDive_ = 0;
   int probesSeen_ = 0;
@@ -121,6 +127,7 @@ class Device {
   std::deque<Pending> pending_;                      // waiting for RTS to go low
   std::multimap<std::int64_t, std::uint8_t> outgoing_;  // scheduled, by arrival time
   std::int64_t lineFreeNs_ = 0;                      // when the last scheduled answer byte has left
+  std::pair<std::int64_t, std::int64_t> unrequestedNs_{0, 0};  // the latest unrequested reply on the line
 };
 
 }  // namespace tidewren::sim

@@ -31,6 +31,10 @@ struct Faults {
   // Writes are answered as usual (right count and checksum) but their bytes
   // are not stored: the memory keeps what it held.
   bool dropWrites = false;
+  // This long after each write reply has left, the device sends a reply
+  // nobody asked for: the reply to a read of the bytes written, as written,
+  // whatever the memory holds; 0: off. It takes the line like any answer.
+  std::int64_t unrequestedReplyNs = 0;
   // Every answer goes out in two parts with a pause between them: the first
   // splitAt bytes (0: half, rounded down, at least 1), then the rest.
   bool split = false;

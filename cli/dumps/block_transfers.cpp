@@ -1,5 +1,6 @@
 #include "cli/dumps/block_transfers.h"
 
+#include "procedures/read_back.h"
 #include "tidewren/sapi.h"
 
 namespace tidewren::cli {
@@ -11,12 +12,14 @@ std::vector<MemoryBlock> FormBlocks(ImageForm form) {
 }
 
 bool ReadBlocks(LinkSession& link, const char* label, const std::vector<MemoryBlock>& blocks,
-                std::map<std::uint16_t, std::uint8_t>& bytes) {
+                std::map<std::uint16_t, std::uint8_t>& bytes, BlockRead how) {
   link.StartProgress(ProgressKind::kSteps, label, static_cast<int>(blocks.size()));
   bool read = true;
   for (MemoryBlock block : blocks) {
     const int count = static_cast<int>(block.bytes.size());
-    read = sAPI_Read_Memory(block.address, block.bytes.data(), count) == count && sAPI_Error() == SAPI_ERROR_NONE;
+    read = how == BlockRead::kCheckingWrites
+               ? procedures::ReadBack(block.address, block.bytes.data(), count)
+               : sAPI_Read_Memory(block.address, block.bytes.data(), count) == count && sAPI_Error() == SAPI_ERROR_NONE;
     if (!read) break;
     for (std::size_t i = 0; i < block.bytes.size(); ++i) {
       bytes[static_cast<std::uint16_t>(block.address + i)] = block.bytes[i];
@@ -27,13 +30,15 @@ bool ReadBlocks(LinkSession& link, const char* label, const std::vector<MemoryBl
   return read;
 }
 
-bool WriteBlocks(LinkSession& link, const char* label, const std::vector<MemoryBlock>& blocks) {
+std::size_t WriteBlocks(LinkSession& link, const char* label, const std::vector<MemoryBlock>& blocks) {
   link.StartProgress(ProgressKind::kSteps, label, static_cast<int>(blocks.size()));
-  bool written = true;
+  std::size_t written = 0;
   for (const MemoryBlock& block : blocks) {
-    written = sAPI_Write_Memory(block.address, block.bytes.data(), static_cast<int>(block.bytes.size())) != 0 &&
-              sAPI_Error() == SAPI_ERROR_NONE;
-    if (!written) break;
+    if (sAPI_Write_Memory(block.address, block.bytes.data(), static_cast<int>(block.bytes.size())) == 0 ||
+        sAPI_Error() != SAPI_ERROR_NONE) {
+      break;
+    }
+    ++written;
     link.StepProgress();
   }
   link.EndProgress();

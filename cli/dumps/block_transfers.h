@@ -18,14 +18,18 @@ namespace tidewren::cli {
 // Every address of the form in the fewest reads (their bytes 0).
 std::vector<MemoryBlock> FormBlocks(ImageForm form);
 
+// How the blocks are read: as any read, or to check what was written, by
+// the read-back's rule (procedures/read_back.h: only from a clean line).
+enum class BlockRead { kPlain, kCheckingWrites };
+
 // Reads each block into `bytes`; false at the first that fails, with the
 // link's error set.
 bool ReadBlocks(LinkSession& link, const char* label, const std::vector<MemoryBlock>& blocks,
-                std::map<std::uint16_t, std::uint8_t>& bytes);
+                std::map<std::uint16_t, std::uint8_t>& bytes, BlockRead how = BlockRead::kPlain);
 
-// Writes each block; false at the first that fails, the blocks before it
-// written.
-bool WriteBlocks(LinkSession& link, const char* label, const std::vector<MemoryBlock>& blocks);
+// Writes each block; the number written, blocks.size() when all were, else
+// the index of the one that failed, with the link's error set.
+std::size_t WriteBlocks(LinkSession& link, const char* label, const std::vector<MemoryBlock>& blocks);
 
 // The record that holds `bytes` (addresses 0 to 112) and zero elsewhere.
 ComputerData RecordHolding(const std::map<std::uint16_t, std::uint8_t>& bytes);

@@ -20,6 +20,7 @@
 #include "cli/json_writer.h"
 #include "cli/link_session.h"
 #include "cli/result_output.h"
+#include "cli/stop_signals.h"
 #include "cli/terminal.h"
 #include "cli/values.h"
 #include "cli/write_check.h"
@@ -168,7 +169,7 @@ Failure BackUp(const Invocation& in, Console& console, LinkSession& link, const 
 // Reads back the blocks written and compares every byte of them.
 Failure Verify(LinkSession& link, const std::vector<MemoryBlock>& blocks) {
   std::map<std::uint16_t, std::uint8_t> held;
-  if (!ReadBlocks(link, "verifying", blocks, held)) {
+  if (!ReadBlocks(link, "verifying", blocks, held, BlockRead::kCheckingWrites)) {
     Failure failure = link.TransferFailure("reading the memory back after the upload");
     failure.hints.push_back("the dump was written; run restore again to check it (it writes only what differs)");
     return failure;
@@ -179,6 +180,41 @@ Failure Verify(LinkSession& link, const std::vector<MemoryBlock>& blocks) {
 }
 
 std::string Plural(std::size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
+
+// An upload that failed at blocks[failed]: the blocks before it hold the
+// file's bytes (acknowledged, not read back); what the failing block holds,
+// read back once when its write command had left.
+Failure FailedUpload(const Invocation& in, LinkSession& link, const Held& device,
+                     const std::vector<MemoryBlock>& blocks, std::size_t failed, const std::string& backup) {
+  const std::string command = in.command->name;
+  Failure failure = link.TransferFailure("uploading the dump");
+  const MemoryBlock& block = blocks[failed];
+  std::vector<std::uint8_t> before;
+  for (std::size_t i = 0; i < block.bytes.size(); ++i) {
+    before.push_back(device.bytes.at(static_cast<std::uint16_t>(block.address + i)));
+  }
+  const std::string done =
+      failed == 0   ? "no block was written before the failure"
+      : failed == 1 ? "the block before the failure, at " + HexAddress(blocks.front().address) +
+                          ", was written and acknowledged"
+                    : "the " + std::to_string(failed) + " blocks before the failure, from " +
+                          HexAddress(blocks.front().address) + ", were written and acknowledged";
+  const std::optional<HeldBytes> held = HeldAfterFailedWrite(block.address, block.bytes, before);
+  if (!held) {
+    failure.hints.push_back(done + "; the failing block at " + HexAddress(block.address) + " was not sent");
+  } else {
+    failure.hints.push_back(done + "; the failing block's write went out");
+    const std::string see = "'tidewren-cli read --port " + link.port() + " " + HexAddress(block.address) + " " +
+                            std::to_string(block.bytes.size()) + "' shows what it holds" +
+                            (backup.empty() ? "" : "; 'tidewren-cli undo --port " + link.port() + " " + backup +
+                                                       "' writes back what the blocks held");
+    for (std::string& hint : WriteWentOutHints(held->text, held->known, see)) failure.hints.push_back(std::move(hint));
+  }
+  if (CaughtStopSignal() == 0) {
+    failure.hints.push_back("run " + command + " again to finish: it writes only what differs");
+  }
+  return failure;
+}
 
 // What restore and undo share: compare, ask, back up, upload, verify.
 Failure WriteBack(const Invocation& in, Console& console, const Dump& dump, ModelRule rule) {
@@ -212,11 +248,8 @@ Failure WriteBack(const Invocation& in, Console& console, const Dump& dump, Mode
   const std::vector<MemoryBlock> blocks = BlocksToWrite(image, changes);
   std::string backup;
   if (Failure f = BackUp(in, console, link, dump, held, blocks, backup); f.failed()) return f;
-  if (!WriteBlocks(link, "writing", blocks)) {
-    Failure failure = link.TransferFailure("uploading the dump");
-    failure.hints.push_back("the blocks before the failure were written; run " + std::string(command) +
-                            " again to finish");
-    return failure;
+  if (const std::size_t written = WriteBlocks(link, "writing", blocks); written < blocks.size()) {
+    return FailedUpload(in, link, held, blocks, written, backup);
   }
   if (in.verify) {
     if (Failure f = Verify(link, blocks); f.failed()) return f;

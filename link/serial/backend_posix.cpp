@@ -116,6 +116,7 @@ class PosixBackend final : public Backend {
   bool SetQueueSizes(Handle port, std::uint32_t input, std::uint32_t output) override;
   bool Purge(Handle port) override;
   bool ClearErrors(Handle port) override;
+  bool InputWaiting(Handle port, std::uint32_t& count) override;
   bool Write(Handle port, const std::uint8_t* bytes, std::uint32_t count,
              std::uint32_t& written) override;
   bool Read(Handle port, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& got) override;
@@ -270,6 +271,24 @@ bool PosixBackend::Purge(Handle port) {
 }
 
 bool PosixBackend::ClearErrors(Handle port) { return ExtrasOf(port) != nullptr; }
+
+bool PosixBackend::InputWaiting(Handle port, std::uint32_t& count) {
+  count = 0;
+  PortExtras* extras = ExtrasOf(port);
+  if (!extras) return false;
+  const int fd = static_cast<int>(port);
+  // While DSR sensitivity is on and DSR low, what came in is dropped when the
+  // line turns back to receive (SetSettings): it is not input.
+  if (extras->shadow.fDsrSensitivity) {
+    int lines = 0;
+    if (!ReadModemLines(fd, *extras, lines)) return false;
+    if (extras->modemLines && !(lines & TIOCM_DSR)) return true;
+  }
+  int waiting = 0;
+  if (::ioctl(fd, FIONREAD, &waiting) != 0) return Fail(errno);
+  count = static_cast<std::uint32_t>(std::max(waiting, 0));
+  return true;
+}
 
 bool PosixBackend::Write(Handle port, const std::uint8_t* bytes, std::uint32_t count,
                          std::uint32_t& written) {

@@ -116,6 +116,16 @@ class Win32Backend final : public Backend {
     DWORD errors = 0;
     return ClearCommError(AsHandle(port), &errors, nullptr) ? true : Failed();
   }
+  // The driver's own count; it already drops input that DSR sensitivity
+  // discards. Like every ClearCommError, it also clears pending line errors.
+  bool InputWaiting(Handle port, std::uint32_t& count) override {
+    count = 0;
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!ClearCommError(AsHandle(port), &errors, &status)) return Failed();
+    count = status.cbInQue;
+    return true;
+  }
   bool Write(Handle port, const std::uint8_t* bytes, std::uint32_t count,
              std::uint32_t& written) override {
     written = 0;

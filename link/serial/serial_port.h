@@ -100,6 +100,9 @@ class Backend {
   virtual bool Purge(Handle port) = 0;
   // Clears pending line errors.
   virtual bool ClearErrors(Handle port) = 0;
+  // The bytes that have come in and wait to be read (input that DSR
+  // sensitivity discards does not count); nothing is read or discarded.
+  virtual bool InputWaiting(Handle port, std::uint32_t& count) = 0;
   // Writes and returns once the bytes are on their way out; `written` is the count taken.
   virtual bool Write(Handle port, const std::uint8_t* bytes, std::uint32_t count,
                      std::uint32_t& written) = 0;

@@ -27,6 +27,7 @@ const char* OpName(Op op) {
     case Op::kSetQueueSizes: return "SetQueueSizes";
     case Op::kPurge: return "Purge";
     case Op::kClearErrors: return "ClearErrors";
+    case Op::kInputWaiting: return "InputWaiting";
     case Op::kWrite: return "Write";
     case Op::kRead: return "Read";
     case Op::kClose: return "Close";
@@ -274,6 +275,21 @@ bool SimulatedBackend::ClearErrors(Handle h) {
   auto& entry = Record(Op::kClearErrors);
   if (!PortOf(h)) return Refuse(entry, EBADF);
   if (Fails(Op::kClearErrors)) return Refuse(entry, lastError_);
+  return true;
+}
+
+// Only a look at the queue: it moves no time and is not recorded, so the
+// trace of an exchange stays the same whoever looks.
+bool SimulatedBackend::InputWaiting(Handle h, std::uint32_t& count) {
+  count = 0;
+  Port* port = PortOf(h);
+  if (!port) {
+    lastError_ = EBADF;
+    return false;
+  }
+  if (Fails(Op::kInputWaiting)) return false;
+  Deliver(*port, nowNs_);
+  count = static_cast<std::uint32_t>(port->input.size());
   return true;
 }
 

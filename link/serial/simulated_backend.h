@@ -21,9 +21,10 @@ namespace tidewren::serial {
 
 inline constexpr std::int64_t Ms(std::int64_t ms) { return ms * 1'000'000LL; }
 
+// kInputWaiting is never recorded (it only looks), but it can be made to fail.
 enum class Op {
   kOpen, kGetSettings, kSetSettings, kGetTimeouts, kSetTimeouts, kSetQueueSizes,
-  kPurge, kClearErrors, kWrite, kRead, kClose, kPause
+  kPurge, kClearErrors, kInputWaiting, kWrite, kRead, kClose, kPause
 };
 const char* OpName(Op op);
 
@@ -86,6 +87,7 @@ class SimulatedBackend final : public Backend {
   bool SetQueueSizes(Handle port, std::uint32_t input, std::uint32_t output) override;
   bool Purge(Handle port) override;
   bool ClearErrors(Handle port) override;
+  bool InputWaiting(Handle port, std::uint32_t& count) override;
   bool Write(Handle port, const std::uint8_t* bytes, std::uint32_t count,
              std::uint32_t& written) override;
   bool Read(Handle port, std::uint8_t* bytes, std::uint32_t count, std::uint32_t& got) override;

@@ -125,6 +125,14 @@ std::vector<OptionEntry> Entries(SimOptions& o) {
        Flag(f.wrongWriteCount)},
       {"drop-writes", nullptr, "fault: writes are acknowledged as usual but their bytes are not stored",
        Flag(f.dropWrites)},
+      {"unrequested-reply", "MS",
+       "fault: MS after each write reply, send unasked the reply to a read of the bytes written, as written",
+       [&f](const std::string& t) {
+         long long ms = 0;
+         if (!ParseNumber(t, 0, kDay, ms)) return false;
+         f.unrequestedReplyNs = Milliseconds(ms);
+         return true;
+       }},
       {"split", nullptr, "fault: send every answer in two parts with a pause between them", Flag(f.split)},
       {"split-at", "N", "with --split: bytes in the first part (default half the answer)", Number(f.splitAt, 0, 255)},
       {"split-gap", "MS", "with --split: the pause between the parts (default 200)",

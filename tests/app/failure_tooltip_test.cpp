@@ -232,8 +232,6 @@ INSTANTIATE_TEST_SUITE_P(
         // Failures that saved no system error leave the tooltip empty.
         TooltipCase{"InterfaceSilent", [](FailureTooltipTest& t) { t.device.faults().silent = true; },
                     kInterfaceNotDetected, 0, {}, {}},
-        TooltipCase{"WriteReplyWrongCount", [](FailureTooltipTest& t) { t.device.faults().wrongWriteCount = true; },
-                    WriteFails("Data did not match expected values"), 0, {}, {}},
         TooltipCase{"ProbeReadFailsOnceThenAnswers",
                     [](FailureTooltipTest& t) { t.sim.FailNext(serial::Op::kRead, EIO); }, kSuccess, 0, {}, {}},
         TooltipCase{"Success", nullptr, kSuccess, 0, {}, {}}),
@@ -258,9 +256,21 @@ TEST_F(FailureTooltipTest, FailureWithoutSystemErrorAfterOneWithItLeavesNoToolti
   sim.FailNext(serial::Op::kOpen, EACCES);
   Press();
   ASSERT_FALSE(window->StatusBar1->toolTip().isEmpty());
+  device.faults().silent = true;
+  EXPECT_EQ(Press().back(), "status: The Interface was Not Detected");
+  EXPECT_EQ(window->StatusBar1->toolTip(), "");
+}
+
+// A write whose answer failed after it went out: the dive computer may have
+// stored the code, so the explanation says what 0x24 holds, read back once.
+TEST_F(FailureTooltipTest, AWriteWhoseAnswerFailedSaysWhatTheDiveComputerHolds) {
+  Start();
   device.faults().wrongWriteCount = true;
   EXPECT_EQ(Press().back(), "status: Data did not match expected values");
-  EXPECT_EQ(window->StatusBar1->toolTip(), "");
+  EXPECT_EQ(window->StatusBar1->toolTip().toStdString(),
+            "The write of 0x0A (Vyper) at 0x24 went out, but its acknowledgement failed, so the dive computer may "
+            "have stored it; 0x24 holds 0x0A (Vyper) now, as written. Nothing else was changed.");
+  EXPECT_TRUE(window->StatusBar1->DetailsButton()->isEnabled());
 }
 
 // The explanation without a mouse: after a failure with one, the status bar
@@ -309,12 +319,13 @@ TEST_F(DetailsByKeyboard, TabReachesTheButtonAfterThePortListAndEnterOpensIt) {
 
 TEST_F(DetailsByKeyboard, NoButtonWithoutAnExplanation) {
   Fail();
-  // A failure that saved no system error, then a success: nothing to explain either time.
-  device.faults().wrongWriteCount = true;
-  EXPECT_EQ(Press().back(), "status: Data did not match expected values");
+  // A failure that saved no system error and wrote nothing, then a success:
+  // nothing to explain either time.
+  device.faults().silent = true;
+  EXPECT_EQ(Press().back(), "status: The Interface was Not Detected");
   EXPECT_FALSE(Details()->isEnabled());
   EXPECT_EQ(Details()->text(), "");
-  device.faults().wrongWriteCount = false;
+  device.faults().silent = false;
   EXPECT_THAT(Press(), ElementsAreArray(kSuccess));
   EXPECT_FALSE(Details()->isEnabled());
   QTest::keyClick(window.get(), Qt::Key_D, Qt::AltModifier);

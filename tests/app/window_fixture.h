@@ -32,10 +32,12 @@
 
 namespace tidewren::testing {
 
-// What a press that changes the model records: each status text and pause, in order.
+// What a press that changes the model records: each status text and pause,
+// in order (after the pause of 1000 ms the read-back's wait for a late
+// answer, one pause after a packet at delay 6).
 inline const std::vector<std::string> kSuccess = {
-    "status: Beginning Procedure", "pause 750", "status: Searching for Interface",
-    "status: Comm Opened Successfully!", "status: Setting Computer Type", "pause 1000", "status: Finished"};
+    "status: Beginning Procedure", "pause 750",  "status: Searching for Interface", "status: Comm Opened Successfully!",
+    "status: Setting Computer Type", "pause 1000", "pause 60", "status: Finished"};
 
 struct ErrorBoxShown {
   QString title;

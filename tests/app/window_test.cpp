@@ -1,5 +1,6 @@
 // The computer-type change as the user sees it: status texts, pauses, the
 // byte written, the delay and port taken from the controls.
+#include <algorithm>
 #include <QGroupBox>
 #include <QPushButton>
 
@@ -29,9 +30,10 @@ struct Outcome {
 };
 
 
+// The write went out and its answer failed: 0x24 is read back once.
 Log WriteFails(const char* message) {
   return {"status: Beginning Procedure", "pause 750", "status: Searching for Interface",
-          "status: Comm Opened Successfully!", "status: Setting Computer Type", "pause 1000",
+          "status: Comm Opened Successfully!", "status: Setting Computer Type", "pause 1000", "pause 60",
           std::string("status: ") + message};
 }
 
@@ -102,7 +104,9 @@ TEST_F(WindowTest, SelectionIsReadAfterThePauses) {
 
 TEST_F(WindowTest, DelayPassedIsTheTrackBarPosition) {
   Start().ComDelay->SetPosition(9);
-  EXPECT_THAT(Press(), ElementsAreArray(kSuccess));
+  Log expected = kSuccess;
+  *std::find(expected.begin(), expected.end(), "pause 60") = "pause 75";  // the late answer's wait at delay 9
+  EXPECT_THAT(Press(), ElementsAreArray(expected));
   EXPECT_EQ(link::Port().CommDelay, 9);
 }
 

@@ -197,7 +197,7 @@ TEST_F(X11InputTest, PingAnsweredDuringTheProcedureWhileClicksWaitForItsEnd) {
   EXPECT_THAT(WithoutRepeats(Press()),
               ElementsAreArray({"mouse on Do It", "status: Beginning Procedure", "pause 750", "status: Searching for Interface",
                                 "status: Comm Opened Successfully!", "status: Setting Computer Type", "pause 1000",
-                                "ping answered", "status: Finished"}));
+                                "ping answered", "pause 60", "status: Finished"}));
 
   // What the server sent meanwhile comes now: the press runs the procedure
   // again, and the window closes after that.
@@ -241,7 +241,7 @@ TEST_F(X11InputTest, WindowManagersCloseDuringTheProcedureClosesTheWindowAfterIt
       WithoutRepeats(shown),
       ElementsAreArray({"mouse on Do It", "status: Beginning Procedure", "pause 750", "status: Searching for Interface",
                         "status: Comm Opened Successfully!", "status: Setting Computer Type", "pause 1000",
-                        "ping answered", "status: Finished", "hidden"}));
+                        "ping answered", "pause 60", "status: Finished", "hidden"}));
   EXPECT_EQ(device.memory().Model(), app::kModelVyper) << "the write was not cut short";
   EXPECT_TRUE(ReadSettings().contains("Saved=1")) << ReadSettings().toStdString();
 }

@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cli/dumps/dump_file.h"
 #include "cli/dumps/image_forms.h"
+#include "cli/json_writer.h"
 #include "cli/run_command_line.h"
 #include "procedures/pause.h"
 #include "sim/command.h"
@@ -171,19 +173,124 @@ INSTANTIATE_TEST_SUITE_P(EachModel, SetModelTo,
                                   (info.param.from == kVyper ? "vyper" : "gekko");
                          });
 
-TEST_F(CliOnSimulatedLine, SetModelThatIsNotKeptSaysWhatTheDeviceHolds) {
-  device.faults().dropWrites = true;
-  const std::vector<std::uint8_t> before = Memory();
-  const CliRun r = Cli({"set-model", "--port", SimulatedLine::kPort, "vyper"});
-  EXPECT_EQ(r.exitCode, 5);
-  EXPECT_EQ(r.out, "");
-  const std::vector<std::string> lines = TextLines(r.err);
-  ASSERT_GE(lines.size(), 2u) << r.err;
-  EXPECT_EQ(lines[lines.size() - 2], "tidewren-cli: the model code at 0x24 reads 0x0D after the write, not 0x0A");
-  EXPECT_EQ(lines.back(), "hint: the dive computer took the write but kept its code; try again, and check the cable");
+// Stores a third value at 0x24 once a write has been stored there.
+class StoresAnotherModel final : public sim::DeviceListener {
+ public:
+  explicit StoresAnotherModel(sim::Device& device) : device_(device) {}
+  void MemoryWritten(std::uint16_t, std::size_t) override { device_.memory().Set(0x24, 0x42); }
+
+ private:
+  sim::Device& device_;
+};
+
+// set-model after the write went out: the link's message leads, then what
+// 0x24 holds (also in --json), never "Finished", and exit status 5.
+struct WrittenEnd {
+  const char* name;
+  void (*fault)(sim::Device&);
+  bool another;        // the device stores 0x42 instead
+  const char* message; // the last line before the hints
+  std::vector<const char*> hints;
+  const char* holds;   // --json "holds"
+  int held;            // --json "held", -1 for null
+  friend void PrintTo(const WrittenEnd& c, std::ostream* os) { *os << c.name; }
+};
+
+class SetModelAfterTheWrite : public CliOnSimulatedLine, public ::testing::WithParamInterface<WrittenEnd> {};
+
+TEST_P(SetModelAfterTheWrite, SaysWhatTheDiveComputerHolds) {
+  const WrittenEnd& c = GetParam();
+  StoresAnotherModel another(device);
+  if (c.another) device.SetListener(&another);
+  c.fault(device);
+  // Standard error says it in lines, standard output in one JSON document.
+  const CliRun r = Cli({"set-model", "--json", "--port", SimulatedLine::kPort, "vyper"});
+  EXPECT_EQ(r.exitCode, 5) << r.err;
   EXPECT_EQ(r.err.find("Finished"), std::string::npos) << r.err;
-  EXPECT_EQ(Memory(), before);
+  const std::vector<std::string> lines = TextLines(r.err);
+  ASSERT_GE(lines.size(), c.hints.size() + 1) << r.err;
+  std::vector<std::string> end(lines.end() - static_cast<std::ptrdiff_t>(c.hints.size() + 1), lines.end());
+  std::vector<std::string> expected{std::string("tidewren-cli: ") + c.message};
+  for (const char* hint : c.hints) {
+    std::string line = std::string("hint: ") + hint;
+    const std::string backup = BackupPath(r.err);
+    for (std::size_t at; (at = line.find("BACKUP")) != std::string::npos;) line.replace(at, 6, backup);
+    expected.push_back(line);
+  }
+  EXPECT_EQ(end, expected);
+
+  const Json document = Json::parse(r.out);
+  EXPECT_EQ(document["written"], kVyper);
+  EXPECT_EQ(document["holds"], c.holds);
+  EXPECT_EQ(document["held"], c.held < 0 ? Json(nullptr) : Json(c.held));
+  EXPECT_EQ(document["backup"], BackupPath(r.err));
+  EXPECT_EQ(document["error"]["status"], 5);
+  EXPECT_EQ(document["error"]["message"], std::string(c.message));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SetModelAfterTheWrite,
+    ::testing::Values(
+        WrittenEnd{"WrongCountStored",
+                   [](sim::Device& d) { d.faults().wrongWriteCount = true; },
+                   false,
+                   "writing the model code at 0x24: Data did not match expected values",
+                   {"the write went out, so the dive computer may have stored it: 0x24 holds 0x0A (Vyper) now, as "
+                    "written"},
+                   "as written",
+                   kVyper},
+        WrittenEnd{"ReplyCutNotStored",
+                   [](sim::Device& d) {
+                     d.faults().cutAnswer = 3;
+                     d.faults().dropWrites = true;
+                   },
+                   false,
+                   "writing the model code at 0x24: Device Timed Out",
+                   {"the dive computer stopped answering; check that it still sits in the cable",
+                    "the write went out, so the dive computer may have stored it: 0x24 still holds 0x0D (Gekko), as "
+                    "before: the write did not change it"},
+                   "unchanged",
+                   kGekko},
+        WrittenEnd{"SilentAfterTheWrite",
+                   [](sim::Device& d) { d.faults().silentAfter = 2; },
+                   false,
+                   "writing the model code at 0x24: Device Timed Out",
+                   {"the dive computer stopped answering; check that it still sits in the cable",
+                    "the write went out, so the dive computer may have stored it: reading 0x24 back failed: whether "
+                    "it holds 0x0A (Vyper) now is not known",
+                    "'tidewren-cli probe --port SIM1' shows what it holds; 'tidewren-cli undo --port SIM1 BACKUP' "
+                    "writes back what it held"},
+                   "not known",
+                   -1},
+        WrittenEnd{"KeptItsCode",
+                   [](sim::Device& d) { d.faults().dropWrites = true; },
+                   false,
+                   "Can't Set Model: the model code at 0x24 reads 0x0D after the write, not 0x0A",
+                   {"the dive computer took the write, but 0x24 still holds 0x0D (Gekko), as before: the write did "
+                    "not change it; try again, and check the cable"},
+                   "unchanged",
+                   kGekko},
+        WrittenEnd{"HoldsAThirdValue",
+                   [](sim::Device&) {},
+                   true,
+                   "Can't Set Model: the model code at 0x24 reads 0x42 after the write, not 0x0A",
+                   {"the dive computer took the write, but 0x24 holds 0x42 now: not 0x0A (Vyper), which was written, "
+                    "nor 0x0D (Gekko), which it held before; try again, and check the cable"},
+                   "other",
+                   0x42},
+        // Keeps nothing, but answers unasked what a read would get had it kept the write.
+        WrittenEnd{"UnrequestedReplyNotTaken",
+                   [](sim::Device& d) {
+                     d.faults().dropWrites = true;
+                     d.faults().unrequestedReplyNs = sim::Milliseconds(650);
+                   },
+                   false,
+                   "Can't Set Model: the model code at 0x24 reads 0x0D after the write, not 0x0A",
+                   {"the dive computer took the write, but 0x24 still holds 0x0D (Gekko), as before: the write did "
+                    "not change it; try again, and check the cable"},
+                   "unchanged",
+                   kGekko}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliOnSimulatedLine, ProbeNamesTheModel) {
   const CliRun r = Cli({"probe", "--port", SimulatedLine::kPort});
@@ -325,6 +432,79 @@ TEST_F(CliOnSimulatedLine, RestoreThatIsNotKeptSaysWhatTheDeviceHoldsNow) {
   EXPECT_EQ(lines[lines.size() - 2], "hint: the dive computer may now hold a mix of old and new bytes: " +
                                          holds(0x40, wanted40) + "; " + holds(0x62, wanted62));
   EXPECT_EQ(Memory(), before);
+}
+
+// An upload whose second block's write reply is cut short: the first block
+// is written, the second one's write went out and is read back once, and
+// the hint says which blocks hold the file's bytes.
+struct UploadEnd {
+  const char* name;
+  bool stores;
+  const char* held;  // the hint on the failing block
+  friend void PrintTo(const UploadEnd& c, std::ostream* os) { *os << c.name; }
+};
+
+class RestoreFailingAtTheSecondBlock : public CliOnSimulatedLine, public ::testing::WithParamInterface<UploadEnd> {};
+
+TEST_P(RestoreFailingAtTheSecondBlock, SaysWhichBlocksHoldTheFilesBytes) {
+  const std::vector<std::uint8_t> before = Memory();
+  const std::string dump = DumpFileWith({{0x40, static_cast<std::uint8_t>(~before[0x40])},
+                                         {0x62, static_cast<std::uint8_t>(~before[0x62])}});
+  // Answers: the probe, three reads to compare, then per block a write-enable and a write.
+  device.faults().cutAnswer = 8;
+  device.faults().dropWrites = !GetParam().stores;
+  const CliRun r = Cli({"restore", "--port", SimulatedLine::kPort, "--yes", dump});
+  EXPECT_EQ(r.exitCode, 5) << r.err;
+  const std::vector<std::string> lines = TextLines(r.err);
+  ASSERT_GE(lines.size(), 5u) << r.err;
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
+            (std::vector<std::string>{
+                "tidewren-cli: uploading the dump: Device Timed Out",
+                "hint: the dive computer stopped answering; check that it still sits in the cable",
+                "hint: the block before the failure, at 0x40, was written and acknowledged; the failing block's write "
+                "went out",
+                std::string("hint: the write went out, so the dive computer may have stored it: the byte at 0x62 ") +
+                    GetParam().held,
+                "hint: run restore again to finish: it writes only what differs"}));
+  EXPECT_EQ(log_.writes.size(), GetParam().stores ? 2u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, RestoreFailingAtTheSecondBlock,
+                         ::testing::Values(UploadEnd{"Stores", true, "holds what was written"},
+                                           UploadEnd{"KeepsNothing", false, "still holds what it held"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// write: the same after its one write, and its read-back only from a clean line.
+TEST_F(CliOnSimulatedLine, WriteWithABadReplySaysWhatTheBytesHold) {
+  device.faults().wrongWriteCount = true;
+  const CliRun r = Cli({"write", "--port", SimulatedLine::kPort, "0x40", "12", "34"});
+  EXPECT_EQ(r.exitCode, 5) << r.err;
+  const std::vector<std::string> lines = TextLines(r.err);
+  ASSERT_GE(lines.size(), 2u) << r.err;
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+            (std::vector<std::string>{"tidewren-cli: writing 2 bytes at 0x40: Data did not match expected values",
+                                      "hint: the write went out, so the dive computer may have stored it: the 2 "
+                                      "bytes at 0x40 hold what was written"}));
+  EXPECT_EQ(device.memory().At(0x40), 0x12);
+}
+
+// A device that keeps nothing but answers, unasked, what a read of the
+// written bytes would get had it kept them: neither write nor restore takes
+// that answer for their read-back.
+TEST_F(CliOnSimulatedLine, WritesAreNotCheckedByAnUnrequestedReply) {
+  device.faults().dropWrites = true;
+  device.faults().unrequestedReplyNs = sim::Milliseconds(650);
+  const std::uint8_t held = device.memory().At(0x40);
+  const std::string notKept = "tidewren-cli: the dive computer did not keep what was written: 0x40 holds " + Hex(held) +
+                              ", not 0x12";
+  const CliRun write = Cli({"write", "--port", SimulatedLine::kPort, "0x40", "12"});
+  EXPECT_EQ(write.exitCode, 5) << write.err;
+  EXPECT_NE(write.err.find(notKept), std::string::npos) << write.err;
+
+  const CliRun restore = Cli({"restore", "--port", SimulatedLine::kPort, "--yes", DumpFileWith({{0x40, 0x12}})});
+  EXPECT_EQ(restore.exitCode, 5) << restore.err;
+  EXPECT_NE(restore.err.find(notKept + " (1 of 1 written bytes differ)"), std::string::npos) << restore.err;
+  EXPECT_EQ(device.memory().At(0x40), held);
 }
 
 // ---- a dive computer that does not answer --------------------------------------

@@ -72,7 +72,8 @@ struct FailureCase {
   int status;
   const char* className;
   const char* messagePart;
-  int divesSoFar;  // -1: no result beside the error
+  int divesSoFar;  // -1: no dives beside the error
+  std::vector<std::string> beside;  // without dives: the result's members beside the error
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -119,7 +120,11 @@ TEST_P(JsonFailure, StdoutHoldsOneDocumentWithTheErrorAndStderrIsUnchanged) {
   ASSERT_TRUE(document->is_object() && document->contains("error")) << *document;
   ExpectError((*document)["error"], c.status, c.className, withJson.err);
   if (c.divesSoFar < 0) {
-    EXPECT_EQ(document->size(), 1u) << "nothing beside the error: " << *document;
+    std::vector<std::string> members;
+    for (const auto& [key, value] : document->items()) {
+      if (key != "error") members.push_back(key);
+    }
+    EXPECT_EQ(members, c.beside) << *document;
     EXPECT_EQ(plain.out, "") << "without --json the failure is not on stdout";
   } else {
     // The dives that came before the failure, as the download writes them, and the error with them.
@@ -138,18 +143,19 @@ TEST_P(JsonFailure, StdoutHoldsOneDocumentWithTheErrorAndStderrIsUnchanged) {
 INSTANTIATE_TEST_SUITE_P(
     Table, JsonFailure,
     ::testing::Values(
-        FailureCase{"UsageFoundByTheParser", {}, {"probe", "--port"}, 2, "usage", "--port needs a value", -1},
-        FailureCase{"UnknownOption", {}, {"probe", "--colour", "--port", "P"}, 2, "usage", "unknown option", -1},
-        FailureCase{"UsageOfACommand", {}, {"read", "--port", "P", "10"}, 2, "usage", "is outside", -1},
-        FailureCase{"PortMissing", {}, {"probe", "--port", "/nonexistent/ttyUSB7"}, 3, "port", "/nonexistent", -1},
+        FailureCase{"UsageFoundByTheParser", {}, {"probe", "--port"}, 2, "usage", "--port needs a value", -1, {}},
+        FailureCase{"UnknownOption", {}, {"probe", "--colour", "--port", "P"}, 2, "usage", "unknown option", -1, {}},
+        FailureCase{"UsageOfACommand", {}, {"read", "--port", "P", "10"}, 2, "usage", "is outside", -1, {}},
+        FailureCase{"PortMissing", {}, {"probe", "--port", "/nonexistent/ttyUSB7"}, 3, "port", "/nonexistent", -1, {}},
         FailureCase{"OutputIsADirectory", {}, {"dives", "--port", "/nonexistent/ttyUSB7", "-o", "{dir}"}, 1,
-                    "failed", "Is a directory", -1},
-        FailureCase{"InterfaceSilent", {"--silent"}, {"probe", "--port", kPort}, 4, "interface", "Not Detected", -1},
-        // Without a backup, whose name (its time) would differ between the two runs.
+                    "failed", "Is a directory", -1, {}},
+        FailureCase{"InterfaceSilent", {"--silent"}, {"probe", "--port", kPort}, 4, "interface", "Not Detected", -1, {}},
+        // Without a backup, whose name (its time) would differ between the two runs. What 0x24
+        // holds after the write stands beside the error.
         FailureCase{"TransferModelNotKept", {"--drop-writes"}, {"set-model", "--port", kPort, "--no-backup", "vyper"}, 5,
-                    "transfer", "after the write", -1},
+                    "transfer", "after the write", -1, {"backup", "held", "holds", "port", "written"}},
         FailureCase{"TransferInTheSecondDive", {"--dives", "3", "--silent-in-dive", "2"}, {"dives", "--port", kPort},
-                    5, "transfer", "downloading the dives", 1}),
+                    5, "transfer", "downloading the dives", 1, {}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // Only a --json that the command-line parser read as the option asks for the

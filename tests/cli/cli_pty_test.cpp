@@ -97,7 +97,7 @@ TEST_F(CliOnPty, SetModelIsNotFinishedUntilTheByteReadsBackAsWritten) {
       // Answers: 1 the probe (whose reply is the backup's byte), 2 the write
       // enable, 3 the write, 4 the confirming read.
       {{"--bad-checksum", "4"}, "tidewren-cli: reading the model code at 0x24 back: Checksum Error"},
-      {{"--drop-writes"}, "tidewren-cli: the model code at 0x24 reads 0x0D after the write, not 0x0A"},
+      {{"--drop-writes"}, "tidewren-cli: Can't Set Model: the model code at 0x24 reads 0x0D after the write, not 0x0A"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--model", "gekko"};

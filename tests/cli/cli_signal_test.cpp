@@ -227,5 +227,43 @@ INSTANTIATE_TEST_SUITE_P(Signals, CliStopSignal, ::testing::Values(SIGINT, SIGTE
                            return std::string(sigabbrev_np(info.param));
                          });
 
+// SIGINT while set-model waits for the write's reply (the emulator answers
+// late): the write has gone out, so the run stops at once, reads nothing
+// back, and says that the write may have reached the dive computer, how to
+// see what it holds and how to put back what it held.
+class CliStopAfterTheWrite : public CliAfterInterruptedDownload {};
+
+TEST_F(CliStopAfterTheWrite, SaysTheWriteMayHaveReachedTheDiveComputer) {
+  ::setenv("XDG_DATA_HOME", dir_.File("data").c_str(), 1);  // the backup
+  const std::string log = dir_.File("sim.log");
+  SimProcess sim({"--latency", "1500", "--log"}, log);
+  const std::string errors = dir_.File("stderr.txt");
+  BackgroundCli cli({"set-model", "--port", sim.port(), "vyper"}, errors);
+  ASSERT_TRUE(cli.started());
+  ASSERT_TRUE(WaitForText(log, "06 00 24 01 0A 29", 30s)) << ReadFileText(log);
+  cli.Signal(SIGINT);
+  const auto signalled = std::chrono::steady_clock::now();
+  const int status = cli.Wait(5s);
+  ASSERT_NE(status, -1) << "the program must end soon after the signal";
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1s) << "no read-back after a stop";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+  const std::string said = ReadFileText(errors);
+  const std::string backupStatus = "Backed up the bytes about to be written: ";
+  const std::size_t at = said.find(backupStatus);
+  ASSERT_NE(at, std::string::npos) << said;
+  const std::string backup = said.substr(at + backupStatus.size(), said.find('\n', at) - at - backupStatus.size());
+  EXPECT_NE(said.find("tidewren-cli: stopped by SIGINT"), std::string::npos) << said;
+  EXPECT_NE(said.find("hint: the write went out before the stop and may have reached the dive computer; "
+                      "'tidewren-cli probe --port " + sim.port() + "' shows what it holds; 'tidewren-cli undo --port " +
+                      sim.port() + " " + backup + "' writes back what it held"),
+            std::string::npos)
+      << said;
+  std::vector<LoggedPacket> commands = ReadLog(log);
+  std::erase_if(commands, [](const LoggedPacket& p) { return !p.fromHost; });
+  ASSERT_FALSE(commands.empty());
+  EXPECT_EQ(commands.back().hex, "06 00 24 01 0A 29") << "the write was the last command sent";
+}
+
 }  // namespace
 }  // namespace tidewren::cli::testing

@@ -119,5 +119,30 @@ INSTANTIATE_TEST_SUITE_P(StrayValues, CliStrayBytes, ::testing::Values(0x09, 0x0
                            return std::string(name);
                          });
 
+// A dive computer that keeps nothing but sends, unasked, the reply a read
+// of the written byte would get had it kept it, 650 ms after its write reply:
+// on a pseudo-terminal that reply is waiting, ahead of the real one, when the
+// read-back's reply is read. set-model never says "Finished", and the model
+// code stays.
+class CliUnrequestedReply : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", dir_.File("data").c_str(), 1);
+  }
+  TempDir dir_;
+};
+
+TEST_F(CliUnrequestedReply, IsNeverTakenForTheReadBack) {
+  SimProcess sim({"--drop-writes", "--unrequested-reply", "650"});
+  const ProcessResult r = RunCli({"set-model", "--port", sim.port(), "vyper"});
+  EXPECT_EQ(r.exitCode, 5) << r.err;
+  EXPECT_EQ(r.err.find("Finished"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("tidewren-cli: "), std::string::npos) << r.err;
+  const ProcessResult probe = RunCli({"probe", "--port", sim.port()});
+  EXPECT_EQ(probe.out, "Gekko\n") << probe.err;
+  ASSERT_TRUE(sim.Stop());
+}
+
 }  // namespace
 }  // namespace tidewren::cli::testing

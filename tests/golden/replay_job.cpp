@@ -4,6 +4,7 @@
 
 #include "tests/golden/capture.h"
 #include "procedures/model_change.h"
+#include "procedures/pause.h"
 #include "procedures/port_opening.h"
 #include "tidewren/sapi.h"
 
@@ -86,7 +87,11 @@ class ReplayedModelChange final : public procedures::ModelChangeCaller {
 
 Lines SetModel(std::uint8_t code, const std::string& port, std::int32_t delay, serial::SimulatedBackend& line) {
   ReplayedModelChange caller({port, delay}, code, line);
+  // The read-back's wait for a late answer takes virtual time too.
+  const procedures::PauseFunction realPause =
+      procedures::SetPauseFunction([&line](int ms) { line.AdvanceTo(line.NowNs() + serial::Ms(ms)); });
   const procedures::ModelChangeResult result = procedures::ChangeComputerType(caller);
+  procedures::SetPauseFunction(realPause);
   Lines lines{ProbesLine(result.opening)};
   const std::string written = "written " + CodeText(result.written);
   switch (result.end) {

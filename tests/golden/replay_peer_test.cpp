@@ -67,6 +67,8 @@ TEST(ReplayPeerTest, AShortReplyReachesTheHostAsTheBytesThatCame) {
 
 // The write's reply recorded 2100 ms after the write: its first byte comes
 // after the link's wait for one (2000 ms from the line's turn) has run out.
+// The write went out, so the host reads 0x24 back once; the change still
+// ends with the write's own error.
 constexpr const char* kWriteAnsweredLate = R"(
      0 ms  RTS up
     22 ms  → 05 00 24 01 20  probe (read 0x0024 ×1)
@@ -88,6 +90,13 @@ constexpr const char* kWriteAnsweredLate = R"(
   2605 ms  RTS down
   2605 ms  RTS down
   4645 ms  ← 06 00 24 01 23  reply (write 0x0024 ×1)
+  4645 ms  pause 600 ms
+  5245 ms  RTS up
+  5268 ms  → 05 00 24 01 20  probe (read 0x0024 ×1)
+  5268 ms  pause 60 ms
+  5328 ms  RTS down
+  5328 ms  RTS down
+  5360 ms  ← 05 00 24 01 0A 2A  reply (read 0x0024 ×1)
 )";
 
 TEST(ReplayPeerTest, AReplyRecordedAfterTheTimeoutMakesTheLinkTimeOut) {

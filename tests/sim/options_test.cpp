@@ -35,7 +35,7 @@ TEST(SimOptions, ValuesReachTheirFieldsInBothSpellings) {
   ASSERT_TRUE(Parse({"--latency=40", "--split", "--split-gap", "250", "--bad-checksum=2", "--stray", "3",
                      "--save", "/tmp/x.bin", "--link=/tmp/port", "--dives", "0", "--log", "--no-announce",
                      "--oversize-dive", "1", "--oversize-length", "0x30", "--drop-writes", "--silent-after=7",
-                     "--garbage"},
+                     "--garbage", "--unrequested-reply=650"},
                     o, error))
       << error;
   EXPECT_EQ(o.latencyMs, 40);
@@ -52,6 +52,7 @@ TEST(SimOptions, ValuesReachTheirFieldsInBothSpellings) {
   EXPECT_TRUE(o.faults.dropWrites);
   EXPECT_EQ(o.faults.silentAfter, 7);
   EXPECT_TRUE(o.faults.garbage);
+  EXPECT_EQ(o.faults.unrequestedReplyNs, Milliseconds(650));
   EXPECT_TRUE(o.port.empty());
   ASSERT_TRUE(Parse({"--port", "/dev/ttyGS0"}, o, error)) << error;
   EXPECT_EQ(o.port, "/dev/ttyGS0");

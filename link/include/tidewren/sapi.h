@@ -167,6 +167,17 @@ SAPI_EXPORT int32_t SAPI_CALL sAPI_Write_Byte(int32_t address, int32_t value);
 SAPI_EXPORT int32_t SAPI_CALL sAPI_Write_Word(int32_t address, int32_t value);
 SAPI_EXPORT int32_t SAPI_CALL sAPI_Write_Memory(int32_t address, const uint8_t *source, int32_t count);
 SAPI_EXPORT int32_t SAPI_CALL sAPI_SetExtendedAddressAccess(int32_t flag);
+/* 1 when the latest memory write sent its write command whole, else 0: from
+ * then on the dive computer may hold the new bytes, even when the write then
+ * failed (no reply, a bad reply, another count, a stop request). */
+SAPI_EXPORT int32_t SAPI_CALL sAPI_WriteCommandSent(void);
+/* The bytes the line brought beside the latest reply: those already waiting
+ * when its command had left (before any answer could come) plus those
+ * waiting now, after it. A reply read on a clean line gives 0; anything more
+ * means the bytes taken as the reply may be another's (a late or unrequested
+ * answer). Only looks: nothing is read or discarded. -1 when no port is open
+ * or the system cannot tell. */
+SAPI_EXPORT int32_t SAPI_CALL sAPI_BytesBesideReply(void);
 
 /* ---- Records that cross the boundary ------------------------------------ */
 

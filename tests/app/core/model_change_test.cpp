@@ -4,6 +4,7 @@
 // output, the link's set-up and tear-down, and the saved choices.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "app/core/status_echo.h"
@@ -19,9 +20,10 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using Log = std::vector<std::string>;
 
+// The read-back's wait for a late answer: one pause after a packet at delay 6.
 const Log kSuccess = {"status: Beginning Procedure", "pause 750", "status: Searching for Interface",
                       "status: Comm Opened Successfully!", "status: Setting Computer Type", "pause 1000",
-                      "status: Finished"};
+                      "pause 60", "status: Finished"};
 
 const Log kUntilTheWrite = {"status: Beginning Procedure", "pause 750", "status: Searching for Interface",
                             "status: Comm Opened Successfully!", "status: Setting Computer Type", "pause 1000"};
@@ -88,11 +90,31 @@ INSTANTIATE_TEST_SUITE_P(
                  "status: The Interface was Not Detected"},
                 "", 0x0D},
         // Answers: 1 the probe, 2 the write enable, 3 the write, 4 the read-back.
+        // The write went out: 0x24 is read back once to say what it holds.
         Outcome{"WriteBadChecksum", [](sim::Device& d, ValueWindow&) { d.faults().badChecksumAnswer = 3; },
-                Then(kUntilTheWrite, "status: Checksum Error"), "", 0x0A},
+                Then(Then(kUntilTheWrite, "pause 60"), "status: Checksum Error"),
+                "The write of 0x0A (Vyper) at 0x24 went out, but its acknowledgement failed, so the dive computer "
+                "may have stored it; 0x24 holds 0x0A (Vyper) now, as written. Nothing else was changed.",
+                0x0A},
+        Outcome{"WriteWrongCountNotStored",
+                [](sim::Device& d, ValueWindow&) {
+                  d.faults().wrongWriteCount = true;
+                  d.faults().dropWrites = true;
+                },
+                Then(Then(kUntilTheWrite, "pause 60"), "status: Data did not match expected values"),
+                "0x24 still holds 0x0D (Gekko), as before: the write did not change it. Nothing else was changed.",
+                0x0D},
+        Outcome{"WriteThenSilent", [](sim::Device& d, ValueWindow&) { d.faults().silentAfter = 2; },
+                Then(kUntilTheWrite, "status: Device Timed Out"),
+                "reading 0x24 back failed: whether it holds 0x0A (Vyper) now is not known. Nothing else was changed.",
+                0x0D},
+        // Never written: no explanation.
+        Outcome{"EnableFails", [](sim::Device& d, ValueWindow&) { d.faults().badChecksumAnswer = 2; },
+                Then(kUntilTheWrite, "status: Checksum Error"), "", 0x0D},
         Outcome{"WriteNotKept", [](sim::Device& d, ValueWindow&) { d.faults().dropWrites = true; },
-                Then(kUntilTheWrite, "status: Can't Set Model"),
-                "took the write of 0x0A (Vyper) at 0x24 but holds 0x0D (Gekko) there now. Nothing else was changed.",
+                Then(Then(kUntilTheWrite, "pause 60"), "status: Can't Set Model"),
+                "took the write of 0x0A (Vyper) at 0x24, but 0x24 still holds 0x0D (Gekko), as before: the write did "
+                "not change it. Nothing else was changed.",
                 0x0D},
         Outcome{"ReadBackFails", [](sim::Device& d, ValueWindow&) { d.faults().badChecksumAnswer = 4; },
                 Then(kUntilTheWrite, "status: Checksum Error"),
@@ -152,7 +174,9 @@ TEST_F(CoreFixture, DelayAndPortAreTakenAfterTheFirstPause) {
   onPause = [this](int ms) {
     if (ms == procedures::kBeginPauseMs) window.delay = 9;
   };
-  EXPECT_THAT(Press(), ElementsAreArray(kSuccess));
+  Log expected = kSuccess;
+  *std::find(expected.begin(), expected.end(), "pause 60") = "pause 75";  // the late answer's wait at delay 9
+  EXPECT_THAT(Press(), ElementsAreArray(expected));
   EXPECT_EQ(link::Port().CommDelay, 9);
   EXPECT_THAT(sim.OpenAttempts(), ElementsAre("SIM1"));
 }
