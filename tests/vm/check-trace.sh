@@ -63,13 +63,12 @@ function rts_change(device, up) {
   gsub(/\047/, "", parity)
   setting["uart"] = baud " " parity " " data " " stop
   uartLineOk = (baud == 2400 && parity == "O" && data == 8 && stop == 1)
-  if (uartLineOk) uartSet2400 = 1
   next
 }
 /^serial_write/ {
   addr = hex($4); val = hex($6)
   if (addr == 3) { lcr = val; if (val == 11) lcr0B = 1 }
-  else if (addr == 0 && bit(lcr, 7)) { dll = val; if (val == 48) divisor48 = 1 }
+  else if (addr == 0 && bit(lcr, 7)) { if (val == 48) divisor48 = 1 }
   else if (addr == 0) byte_out("uart", uartLineOk, rts["uart"], dtr["uart"])
   else if (addr == 4) { dtr["uart"] = bit(val, 0); rts_change("uart", bit(val, 1)) }
   next
